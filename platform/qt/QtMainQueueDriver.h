@@ -1,0 +1,17 @@
+// Runs the main queue inside the Qt event loop of the main thread. The application
+// and the test main install it once a QCoreApplication exists.
+#pragma once
+
+#include "platform/Dispatch.h"
+
+namespace platform {
+
+class QtMainQueueDriver final : public MainQueueDriver {
+public:
+    // Marks the calling thread (the one that owns the QCoreApplication) as the main
+    // thread and plugs the driver into the main queue.
+    static void install();
+    void wake() override;
+};
+
+}  // namespace platform
