@@ -1,9 +1,17 @@
 # Helpers shared by the folders' CMakeLists.
 
-# quillmere_library(NAME <target> [SHARED] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# quillmere_library(NAME <target> [SHARED] [SOURCES ...] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # One library target per source folder; headers are included as "folder/File.h".
+# Without SOURCES it takes every .cpp of the folder, and a folder with none yet
+# gets no target.
 function(quillmere_library)
   cmake_parse_arguments(ARG "SHARED" "NAME" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(NOT ARG_SOURCES)
+    return()
+  endif()
   if(ARG_SHARED)
     add_library(${ARG_NAME} SHARED ${ARG_SOURCES})
   else()
