@@ -43,6 +43,7 @@ public:
     // is not an object.
     explicit JSON(std::string_view data);
     explicit JSON(const QByteArray& data);
+    explicit JSON(const char* data) : JSON(std::string_view(data)) {}
 
     Type type() const;
 

@@ -37,7 +37,7 @@ TEST(JSONTest, DocumentsThatAreNoObjectAreRefused)
     for (const std::string text : {"[]", "[1, 2]", " [{\"a\":1}] "})
         EXPECT_EQ(errorOf([&] { JSON document(text); }), JSON::Error::invalidJson("not hash")) << text;
 
-    const JSON empty(std::string("{}"));
+    const JSON empty("{}");
     EXPECT_EQ(empty.type(), Type::hash);
     EXPECT_TRUE(empty.keys().empty());
 }
