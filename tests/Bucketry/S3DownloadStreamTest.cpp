@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "Bucketry/S3FileDownloadStream.h"
+#include "Bucketry/S3MemoryDownloadStream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class S3DownloadStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("bucketry-sink-" + std::to_string(::getpid()) + "-"
+                                             + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    static std::string contents(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    static void put(const fs::path& path, const std::string& text)
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(S3DownloadStreamTest, MemorySinkCollectsChunksInOrder)
+{
+    S3MemoryDownloadStream sink;
+    EXPECT_TRUE(sink.data().empty());
+    EXPECT_TRUE(sink.write(s3Bytes("<a>")));
+    EXPECT_TRUE(sink.write(s3Bytes("")));
+    EXPECT_TRUE(sink.write(s3Bytes("</a>")));
+    EXPECT_EQ(std::string(sink.data().begin(), sink.data().end()), "<a></a>");
+}
+
+TEST_F(S3DownloadStreamTest, FileSinkReplacesAnExistingFile)
+{
+    const fs::path target = m_dir / "object.bin";
+    put(target, "old contents that are longer than the new ones");
+    {
+        S3FileDownloadStream sink(target);
+        ASSERT_FALSE(sink.error());
+        // Emptied before the first byte arrives.
+        EXPECT_EQ(fs::file_size(target), 0u);
+        EXPECT_TRUE(sink.write(s3Bytes("new ")));
+        EXPECT_TRUE(sink.write(s3Bytes("bytes")));
+    }
+    EXPECT_EQ(contents(target), "new bytes");
+}
+
+TEST_F(S3DownloadStreamTest, FileSinkReplacesALinkNotItsTarget)
+{
+    const fs::path elsewhere = m_dir / "elsewhere.txt";
+    put(elsewhere, "keep me");
+    const fs::path target = m_dir / "link.txt";
+    fs::create_symlink(elsewhere, target);
+    {
+        S3FileDownloadStream sink(target);
+        ASSERT_FALSE(sink.error());
+        EXPECT_TRUE(sink.write(s3Bytes("downloaded")));
+    }
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(contents(target), "downloaded");
+    EXPECT_EQ(contents(elsewhere), "keep me");
+}
+
+TEST_F(S3DownloadStreamTest, ZeroByteObjectGivesAnEmptyFile)
+{
+    const fs::path target = m_dir / "empty";
+    {
+        S3FileDownloadStream sink(target);
+        EXPECT_FALSE(sink.error());
+    }
+    ASSERT_TRUE(fs::is_regular_file(target));
+    EXPECT_EQ(fs::file_size(target), 0u);
+}
+
+TEST_F(S3DownloadStreamTest, FileSinkFailsWithoutTouchingWhatCannotBeReplaced)
+{
+    // A folder at the path, with something inside it.
+    const fs::path folder = m_dir / "folder";
+    fs::create_directories(folder / "inner");
+    put(folder / "inner" / "keep.txt", "keep");
+    // A path whose folder does not exist.
+    const fs::path missing = m_dir / "no-such-folder" / "file";
+
+    for (const fs::path& path : {folder, missing}) {
+        S3FileDownloadStream sink(path);
+        ASSERT_TRUE(sink.error()) << path;
+        EXPECT_EQ(sink.error()->code, "FileCreationError");
+        EXPECT_EQ(sink.error()->message, "File Creation Error.");
+        EXPECT_TRUE(sink.error()->resource.empty());
+        EXPECT_TRUE(sink.error()->requestId.empty());
+        EXPECT_FALSE(sink.write(s3Bytes("x"))) << path;
+    }
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(contents(folder / "inner" / "keep.txt"), "keep");
+    EXPECT_FALSE(fs::exists(missing.parent_path()));
+}
+
+}  // namespace
