@@ -2,31 +2,43 @@
 // The Socket.IO server of the socketio tests. Listens on 127.0.0.1, port 0, and prints
 // the port as its first line; after that one JSON line per thing it sees:
 //   {"connect": sid}, {"disconnect": reason}, {"event": name, "items": [...]},
-//   {"answer": [...]}  (an acknowledgement the client sent back)
-// Options: --ping-interval MS, --ping-timeout MS, --refuse (middleware refuses "/").
+//   {"answer": [...]}  (an acknowledgement the client sent back),
+//   {"tlsClientError": message}  (a client broke off the TLS handshake)
+// Options: --ping-interval MS, --ping-timeout MS, --refuse (middleware refuses "/"),
+//   --tls DIR (HTTPS with DIR/key.pem and DIR/cert.pem).
 // A client steers it with the event "control" and one text item:
 //   "one"            emit "single" with one item
 //   "two"            emit "pair" with two items
 //   "ask"            emit "question" 42 asking for an acknowledgement
 //   "drop"           disconnect the client (Socket.IO disconnect, then close)
 //   "drop-transport" close the client's connection without a word
+const fs = require('fs');
 const http = require('http');
+const https = require('https');
+const path = require('path');
 const { Server } = require('socket.io');
 
 const args = process.argv.slice(2);
 function option(name, fallback) {
   const i = args.indexOf(name);
-  return i >= 0 && i + 1 < args.length ? Number(args[i + 1]) : fallback;
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
 }
 
 const print = (object) => process.stdout.write(JSON.stringify(object) + '\n');
 
-const httpServer = http.createServer();
+const tlsDir = option('--tls', null);
+const httpServer = tlsDir
+  ? https.createServer({
+      key: fs.readFileSync(path.join(tlsDir, 'key.pem')),
+      cert: fs.readFileSync(path.join(tlsDir, 'cert.pem')),
+    })
+  : http.createServer();
+httpServer.on('tlsClientError', (error) => print({ tlsClientError: String(error.message) }));
 const io = new Server(httpServer, {
   transports: ['websocket'],
   serveClient: false,
-  pingInterval: option('--ping-interval', 25000),
-  pingTimeout: option('--ping-timeout', 20000),
+  pingInterval: Number(option('--ping-interval', 25000)),
+  pingTimeout: Number(option('--ping-timeout', 20000)),
 });
 
 if (args.includes('--refuse')) {

@@ -334,3 +334,29 @@ TEST(SocketIOClientPeers, ASilentServerCountsAsLostAndTheClientReconnects)
     EXPECT_EQ(recorder.events(), (QStringList{"connect", "disconnect", "connect"}));
     EXPECT_EQ(recorder.itemsOf("disconnect").front(), QJsonArray{"ping timeout"});
 }
+
+TEST(SocketIOClientPeers, RefusesAServerWhoseCertificateIsNotTrusted)
+{
+    testsupport::TempHome dir;
+    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
+                                " -addext subjectAltName=IP:127.0.0.1 -keyout '" + (dir.path() / "key.pem").string() +
+                                "' -out '" + (dir.path() / "cert.pem").string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    PeerProcess server;
+    ASSERT_TRUE(server.startNode("socketio-server.js", {"--tls", dir.path().string()}));
+
+    std::vector<QString> logLines;
+    SocketIOClientOptions options = quickOptions(0);
+    options.log = true;
+    options.logger = [&](const QString& line) { logLines.push_back(line); };
+    SocketIOClient client(QUrl(QStringLiteral("https://127.0.0.1:%1").arg(server.port())), options);
+    Recorder recorder(client, CLIENT_EVENTS);
+    client.connect();
+    ASSERT_TRUE(pumpUntil([&] { return client.status() == SocketIOStatus::disconnected; }));
+    EXPECT_EQ(recorder.events(), (QStringList{"error", "error"}));
+    EXPECT_TRUE(recorder.itemsOf("error").front().at(0).toString().startsWith("transport error"));
+    EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(), [](const QString& l) { return l.startsWith("TLS error"); }));
+    // The server saw the handshake broken off, and no Socket.IO connection.
+    ASSERT_TRUE(pumpUntil([&] { return peerCount(server, "tlsClientError") == 1; }));
+    EXPECT_EQ(peerCount(server, "connect"), 0);
+}
