@@ -33,6 +33,8 @@ TEST(S3UtilTest, UriEncodeTable)
         {"arabic-indic digit", "\u0661", false, "%D9%A1"},
         {"japanese", "東京/a", false, "%E6%9D%B1%E4%BA%AC/a"},
         {"crlf", "\r\n", false, "%0D%0A"},
+        {"invalid utf-8 is encoded byte by byte", "a\xFF\xC3", false, "a%FF%C3"},
+        {"truncated sequence before a letter", "\xE2\x82" "b\u00E9", false, "%E2%82b%C3%A9"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(S3Util::uriEncode(c.input, c.encodedSlash), c.expected) << c.name;
