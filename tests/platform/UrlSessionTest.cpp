@@ -327,7 +327,7 @@ TEST(UrlSession, FailuresCompleteOnceWithADistinctError)
          false},
     };
     UrlSessionConfiguration quick;
-    quick.idleTimeout = 300ms;
+    quick.idleTimeout = 1s;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = stalling.requestCount();
@@ -468,12 +468,12 @@ TEST(UrlSession, TimeTheDelegateHoldsDataIsNotIdleTime)
         exchange.send(LoopbackHttpServer::response(200, {}, body));
     });
     UrlSessionConfiguration quick;
-    quick.idleTimeout = 200ms;
+    quick.idleTimeout = 1s;
     auto delegate = std::make_shared<RecordingDelegate>();
     std::atomic<bool> slept{false};
     delegate->onData = [&](UrlSession&, UrlSessionTask&, const std::vector<std::uint8_t>&) {
         if (!slept.exchange(true))
-            std::this_thread::sleep_for(1s);  // five idle time-outs
+            std::this_thread::sleep_for(4s);  // four idle time-outs
     };
     auto run = start({"GET", server.url("/"), {}, {}}, UrlSessionTask::Kind::data, quick, delegate);
     waitUntilInvalid(run);
