@@ -1,0 +1,567 @@
+#include "lib/view/TableViewBaseTableView.h"
+
+#include <QAbstractTableModel>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <cmath>
+
+#include "lib/Constants.h"
+#include "lib/view/PasteboardData.h"
+
+// The table's model: only a row count of its own and the columns' titles; the rows'
+// contents live in the cell widgets.
+class TableViewBaseModel : public QAbstractTableModel {
+public:
+    explicit TableViewBaseModel(TableViewBaseTableView* table) : QAbstractTableModel(table), m_table(table) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rowCount; }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_table->tableColumns().size());
+    }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
+            return {};
+        return m_table->tableColumns()[size_t(section)]->title;
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled : Qt::NoItemFlags;
+    }
+
+    int m_rowCount = 0;
+
+    using QAbstractTableModel::beginInsertColumns;
+    using QAbstractTableModel::beginInsertRows;
+    using QAbstractTableModel::beginMoveRows;
+    using QAbstractTableModel::beginRemoveRows;
+    using QAbstractTableModel::beginResetModel;
+    using QAbstractTableModel::endInsertColumns;
+    using QAbstractTableModel::endInsertRows;
+    using QAbstractTableModel::endMoveRows;
+    using QAbstractTableModel::endRemoveRows;
+    using QAbstractTableModel::endResetModel;
+
+private:
+    TableViewBaseTableView* m_table;
+};
+
+namespace {
+
+// The row views and cells draw everything; the view itself paints no item.
+class NoPaintDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
+};
+
+}  // namespace
+
+TableViewBaseTableView::TableRowView::TableRowView(TableViewBaseTableView* tableView) : m_tableView(tableView) {}
+
+void TableViewBaseTableView::TableRowView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const bool selected = m_tableView && m_row >= 0 && m_tableView->rowViewAtRow(m_row, false) == this &&
+                          m_tableView->selectionModel()->isRowSelected(m_row, {});
+    painter.fillRect(event->rect(), palette().color(selected ? QPalette::Highlight : QPalette::Base));
+    if (!m_tableView || m_tableView->isBordered()) {
+        const double inset = 2 * DRAW_MARGIN;
+        const double y = height() - 0.5;
+        painter.setPen(QColor(Qt::lightGray));
+        painter.drawLine(QPointF(inset, y), QPointF(width() - inset, y));
+    }
+}
+
+TableViewBaseTableView::TableViewBaseTableView(TableViewBaseDelegate* delegate, TableViewBaseDataSource* dataSource,
+                                               QWidget* parent)
+    : QTableView(parent), m_delegate(delegate), m_dataSource(dataSource), m_model(new TableViewBaseModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new NoPaintDelegate(this));
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setEditTriggers(NoEditTriggers);
+    setShowGrid(false);
+    setVerticalScrollMode(ScrollPerPixel);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setDragEnabled(true);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { layoutRows(); });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { layoutRows(); });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this] { layoutRows(); });
+}
+
+TableViewBaseTableView::~TableViewBaseTableView()
+{
+    // The views are children of the viewport and go with it; only forget them.
+    m_shown.clear();
+    m_pool.clear();
+}
+
+void TableViewBaseTableView::setBordered(bool bordered)
+{
+    m_isBordered = bordered;
+    for (auto& [row, shown] : m_shown)
+        shown.rowView->update();
+}
+
+TableColumn* TableViewBaseTableView::addTableColumn(const QString& identifier, int width)
+{
+    const int index = int(m_columns.size());
+    recycleAll();
+    m_model->beginInsertColumns({}, index, index);
+    m_columns.push_back(std::make_unique<TableColumn>(TableColumn{identifier, {}}));
+    m_model->endInsertColumns();
+    if (width >= 0)
+        setColumnWidth(index, width);
+    layoutRows();
+    return m_columns.back().get();
+}
+
+int TableViewBaseTableView::columnIndex(const TableColumn* column) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].get() == column)
+            return int(i);
+    return -1;
+}
+
+void TableViewBaseTableView::setColumnTitle(TableColumn* column, const QString& title)
+{
+    const int index = columnIndex(column);
+    if (index < 0)
+        return;
+    column->title = title;
+    emit m_model->headerDataChanged(Qt::Horizontal, index, index);
+}
+
+void TableViewBaseTableView::setHeaderVisible(bool visible) { horizontalHeader()->setVisible(visible); }
+
+int TableViewBaseTableView::numberOfRows() const { return m_model->m_rowCount; }
+
+void TableViewBaseTableView::reloadData()
+{
+    recycleAll();
+    m_model->beginResetModel();
+    m_model->m_rowCount = std::max(0, m_dataSource->numberOfRowsInTableView(*this));
+    m_model->endResetModel();
+    applyRowHeights(0);
+    layoutRows();
+}
+
+void TableViewBaseTableView::reloadRows(const IndexSet& rows)
+{
+    for (int row : rows) {
+        auto it = m_shown.find(row);
+        if (it == m_shown.end())
+            continue;
+        recycleRow(it->second);
+        m_shown.erase(it);
+    }
+    layoutRows();
+}
+
+void TableViewBaseTableView::insertRows(int row, int count)
+{
+    if (count <= 0 || row < 0 || row > numberOfRows())
+        return;
+    recycleAll();
+    m_model->beginInsertRows({}, row, row + count - 1);
+    m_model->m_rowCount += count;
+    m_model->endInsertRows();
+    applyRowHeights(row);
+    layoutRows();
+}
+
+void TableViewBaseTableView::removeRows(int row, int count)
+{
+    if (count <= 0 || row < 0 || row + count > numberOfRows())
+        return;
+    recycleAll();
+    m_model->beginRemoveRows({}, row, row + count - 1);
+    m_model->m_rowCount -= count;
+    m_model->endRemoveRows();
+    applyRowHeights(row);
+    layoutRows();
+}
+
+void TableViewBaseTableView::moveRow(int from, int to)
+{
+    const int count = numberOfRows();
+    if (from == to || from < 0 || to < 0 || from >= count || to >= count)
+        return;
+    recycleAll();
+    // Qt names the row before which the moved row lands.
+    m_model->beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    m_model->endMoveRows();
+    applyRowHeights(std::min(from, to));
+    layoutRows();
+}
+
+void TableViewBaseTableView::noteHeightOfRowsChanged()
+{
+    applyRowHeights(0);
+    layoutRows();
+}
+
+void TableViewBaseTableView::applyRowHeights(int first)
+{
+    QHeaderView* header = verticalHeader();
+    const int fallback = header->defaultSectionSize();
+    const QSignalBlocker blocker(header);  // one layout at the end, not one per row
+    for (int row = std::max(0, first); row < numberOfRows(); ++row) {
+        const auto height = m_dataSource->heightOfRow(*this, row);
+        header->resizeSection(row, height ? std::max(1, int(std::lround(*height))) : fallback);
+    }
+    updateGeometries();
+}
+
+int TableViewBaseTableView::selectedRow() const
+{
+    const IndexSet rows = selectedRowIndexes();
+    if (rows.empty())
+        return -1;
+    const int current = currentIndex().row();
+    return rows.count(current) ? current : *rows.rbegin();
+}
+
+IndexSet TableViewBaseTableView::selectedRowIndexes() const
+{
+    IndexSet rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.insert(index.row());
+    return rows;
+}
+
+void TableViewBaseTableView::selectRowIndexes(const IndexSet& rows, bool extend)
+{
+    QItemSelection selection;
+    for (int row : rows)
+        if (row >= 0 && row < numberOfRows())
+            selection.select(m_model->index(row, 0), m_model->index(row, std::max(0, m_model->columnCount() - 1)));
+    auto flags = (extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) | QItemSelectionModel::Rows;
+    selectionModel()->select(selection, flags);
+    if (!rows.empty() && *rows.rbegin() < numberOfRows())
+        selectionModel()->setCurrentIndex(m_model->index(*rows.rbegin(), 0), QItemSelectionModel::NoUpdate);
+}
+
+void TableViewBaseTableView::deselectAll() { selectionModel()->clearSelection(); }
+
+void TableViewBaseTableView::scrollRowToVisible(int row)
+{
+    if (row >= 0 && row < numberOfRows())
+        scrollTo(m_model->index(row, 0));
+}
+
+int TableViewBaseTableView::rowAtPoint(const QPoint& point) const
+{
+    if (!viewport()->rect().contains(point))
+        return -1;
+    return rowAt(point.y());
+}
+
+QWidget* TableViewBaseTableView::viewAtColumn(int column, int row, bool make) const
+{
+    if (column < 0 || column >= int(m_columns.size()))
+        return nullptr;
+    auto it = m_shown.find(row);
+    if (it == m_shown.end()) {
+        if (!make || row < 0 || row >= numberOfRows())
+            return nullptr;
+        it = m_shown.emplace(row, makeRow(row)).first;
+        placeRow(row, it->second);
+    }
+    return it->second.cells[size_t(column)];
+}
+
+TableViewBaseTableView::TableRowView* TableViewBaseTableView::rowViewAtRow(int row, bool make) const
+{
+    auto it = m_shown.find(row);
+    if (it != m_shown.end())
+        return it->second.rowView;
+    if (!make || m_columns.empty())
+        return nullptr;
+    viewAtColumn(0, row, true);
+    it = m_shown.find(row);
+    return it == m_shown.end() ? nullptr : it->second.rowView;
+}
+
+QWidget* TableViewBaseTableView::makeViewWithIdentifier(const QString& identifier)
+{
+    auto [begin, end] = m_pool.equal_range(identifier);
+    for (auto it = begin; it != end;) {
+        QPointer<QWidget> view = it->second;
+        it = m_pool.erase(it);
+        if (view && view->objectName() == identifier)
+            return view;
+    }
+    return nullptr;
+}
+
+void TableViewBaseTableView::registerForDraggedTypes(const QStringList& types)
+{
+    m_draggedTypes = types;
+    setAcceptDrops(!types.isEmpty());
+    viewport()->setAcceptDrops(!types.isEmpty());
+}
+
+void TableViewBaseTableView::setDraggingSourceOperationMask(Qt::DropActions operations, bool local)
+{
+    (local ? m_localOperations : m_externalOperations) = operations;
+}
+
+QMimeData* TableViewBaseTableView::writeRows(const IndexSet& rows) { return m_dataSource->writeRows(*this, rows); }
+
+// Row views and cells.
+
+TableViewBaseTableView::ShownRow TableViewBaseTableView::makeRow(int row) const
+{
+    auto& table = const_cast<TableViewBaseTableView&>(*this);
+    ShownRow shown;
+    QWidget* rowView = m_dataSource->rowViewForRow(table, row);
+    shown.rowView = dynamic_cast<TableRowView*>(rowView);
+    if (!shown.rowView) {
+        delete rowView;
+        shown.rowView = new TableRowView(&table);
+    }
+    shown.rowView->m_tableView = &table;
+    shown.rowView->m_row = row;
+    shown.rowView->setParent(viewport());
+    for (const auto& column : m_columns) {
+        QWidget* cell = m_dataSource->viewForTableColumn(table, column.get(), row);
+        if (cell)
+            cell->setParent(shown.rowView);
+        shown.cells.push_back(cell);
+    }
+    return shown;
+}
+
+void TableViewBaseTableView::placeRow(int row, ShownRow& shown) const
+{
+    shown.rowView->m_row = row;
+    shown.rowView->setGeometry(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
+    for (size_t column = 0; column < shown.cells.size(); ++column) {
+        if (QWidget* cell = shown.cells[column]) {
+            cell->setGeometry(columnViewportPosition(int(column)), 0, columnWidth(int(column)), rowHeight(row));
+            cell->show();
+        }
+    }
+    shown.rowView->show();
+    shown.rowView->update();
+}
+
+void TableViewBaseTableView::recycle(QWidget* view)
+{
+    if (!view)
+        return;
+    view->hide();
+    view->setParent(viewport());
+    view->hide();
+    m_pool.emplace(view->objectName(), view);
+}
+
+void TableViewBaseTableView::recycleRow(ShownRow& shown)
+{
+    for (QWidget* cell : shown.cells)
+        recycle(cell);
+    shown.cells.clear();
+    shown.rowView->m_row = -1;
+    recycle(shown.rowView);
+}
+
+void TableViewBaseTableView::recycleAll()
+{
+    for (auto& [row, shown] : m_shown)
+        recycleRow(shown);
+    m_shown.clear();
+}
+
+void TableViewBaseTableView::layoutRows()
+{
+    if (m_inLayout)
+        return;
+    m_inLayout = true;
+    const int count = numberOfRows();
+    int first = -1, last = -1;
+    if (count > 0 && !m_columns.empty() && viewport()->height() > 0) {
+        first = rowAt(0);
+        last = rowAt(viewport()->height() - 1);
+        if (last < 0)
+            last = count - 1;
+    }
+    for (auto it = m_shown.begin(); it != m_shown.end();) {
+        if (first < 0 || it->first < first || it->first > last || it->first >= count) {
+            recycleRow(it->second);
+            it = m_shown.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (first >= 0) {
+        for (int row = first; row <= last; ++row) {
+            auto it = m_shown.find(row);
+            if (it == m_shown.end())
+                it = m_shown.emplace(row, makeRow(row)).first;
+            placeRow(row, it->second);
+        }
+    }
+    m_inLayout = false;
+}
+
+// Events.
+
+void TableViewBaseTableView::keyPressEvent(QKeyEvent* event)
+{
+    // Delete is the owner's key: pass it on rather than let the view search for it.
+    if (event->key() == Qt::Key_Delete) {
+        event->ignore();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TableViewBaseTableView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::RightButton) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    const int row = rowAtPoint(event->position().toPoint());
+    if (row < 0)
+        return;
+    // A right press on a row outside the selection selects it alone; on a selected
+    // row the selection stays as it is.
+    if (!selectionModel()->isRowSelected(row, {}))
+        selectRowIndexes({row}, false);
+    if (QMenu* menu = m_delegate->menu(*this))
+        menu->popup(event->globalPosition().toPoint());
+}
+
+void TableViewBaseTableView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_dataSource->doubleClickedTableView(*this);
+}
+
+void TableViewBaseTableView::startDrag(Qt::DropActions)
+{
+    const IndexSet rows = selectedRowIndexes();
+    QMimeData* data = writeRows(rows);
+    if (!data)
+        return;
+    m_dataSource->draggingSessionWillBegin(*this, rows);
+    QPointer<QDrag> drag = new QDrag(this);
+    drag->setMimeData(data);
+    const Qt::DropAction operation = drag->exec(m_localOperations | m_externalOperations);
+    if (drag) {
+        m_dataSource->draggingSessionEnded(*this, *drag->mimeData(), operation);
+        drag->deleteLater();
+    }
+}
+
+bool TableViewBaseTableView::acceptsDrag(const QMimeData* data) const
+{
+    if (!data)
+        return false;
+    for (const QString& type : m_draggedTypes)
+        if (hasPasteboardType(*data, type))
+            return true;
+    return false;
+}
+
+DraggingInfo TableViewBaseTableView::draggingInfo(const QDropEvent& event) const
+{
+    return DraggingInfo{event.mimeData(), event.position().toPoint(), event.possibleActions()};
+}
+
+void TableViewBaseTableView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!acceptsDrag(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    m_dragData = event->mimeData();
+    m_dragOperation = m_delegate->draggingEntered(draggingInfo(*event));
+    // Accepted even when the answer is no operation, so that the moves still come.
+    event->setDropAction(m_dragOperation);
+    event->accept();
+}
+
+void TableViewBaseTableView::dragMoveEvent(QDragMoveEvent* event)
+{
+    m_dragData = event->mimeData();
+    m_dragOperation = m_delegate->draggingUpdated(draggingInfo(*event));
+    event->setDropAction(m_dragOperation);
+    if (m_dragOperation == Qt::IgnoreAction)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void TableViewBaseTableView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    const DraggingInfo info{m_dragData.data(), {-1, -1}, {}};
+    m_delegate->draggingExited(info.pasteboard ? &info : nullptr);
+    m_delegate->draggingEnded(info.pasteboard ? &info : nullptr);
+    m_dragData = nullptr;
+}
+
+void TableViewBaseTableView::dropEvent(QDropEvent* event)
+{
+    const DraggingInfo info = draggingInfo(*event);
+    const bool dropped = acceptsDrag(info.pasteboard) && m_delegate->prepareForDragOperation(info) &&
+                         m_delegate->performDragOperation(info);
+    if (dropped) {
+        event->setDropAction(m_dragOperation != Qt::IgnoreAction ? m_dragOperation : event->proposedAction());
+        event->accept();
+        m_delegate->concludeDragOperation(&info);
+    } else {
+        event->ignore();
+    }
+    m_delegate->draggingEnded(&info);
+    m_dragData = nullptr;
+    m_dragOperation = Qt::IgnoreAction;
+}
+
+void TableViewBaseTableView::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    layoutRows();
+}
+
+void TableViewBaseTableView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    layoutRows();
+}
+
+void TableViewBaseTableView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    layoutRows();
+}
+
+void TableViewBaseTableView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
+    for (auto& [row, shown] : m_shown)
+        shown.rowView->update();
+    m_dataSource->selectionDidChange(*this);
+}
