@@ -310,7 +310,12 @@ TEST(UrlSession, FollowsRedirectsLikeThePlatform)
 
 TEST(UrlSession, FailuresCompleteOnceWithADistinctError)
 {
-    LoopbackHttpServer stalling([](LoopbackHttpServer::Exchange& exchange) { exchange.waitForRelease(); });
+    LoopbackHttpServer stalling([](LoopbackHttpServer::Exchange& exchange) {
+        if (exchange.request.target == "/loop")
+            exchange.send(LoopbackHttpServer::response(302, {{"Location", "/loop"}}, ""));
+        else
+            exchange.waitForRelease();
+    });
     const struct {
         std::string name;
         UrlRequest request;
@@ -323,6 +328,7 @@ TEST(UrlSession, FailuresCompleteOnceWithADistinctError)
         {"empty url", {"GET", "", {}, {}}, URL_ERROR_BAD_URL, false},
         {"other scheme", {"GET", "ftp://127.0.0.1/file", {}, {}}, URL_ERROR_UNSUPPORTED_URL, false},
         {"stalled server", {"GET", stalling.url("/slow"), {}, {}}, URL_ERROR_TIMED_OUT, true},
+        {"endless redirects", {"GET", stalling.url("/loop"), {}, {}}, URL_ERROR_HTTP_TOO_MANY_REDIRECTS, true},
         {"line break in a field", {"GET", stalling.url("/x"), {{"X-A", "1\r\nX-Injected: 2"}}, {}}, URL_ERROR_UNKNOWN,
          false},
     };
