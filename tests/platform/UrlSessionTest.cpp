@@ -232,11 +232,15 @@ TEST(UrlSession, SendsTheRequestExactlyAsGiven)
         {"delete", {"DELETE", "", {{"Accept", "*/*"}}, std::nullopt}, "/b/k", {"Host", "Accept"}, {}},
         {"caller's host", {"GET", "", {{"Host", "bucket.example.com"}}, std::nullopt}, "/k", {"Host"},
          {{"Host", "bucket.example.com"}}},
+        {"head", {"HEAD", "", {}, std::nullopt}, "/b/k", {"Host"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackHttpServer server([](LoopbackHttpServer::Exchange& exchange) {
-            exchange.send(LoopbackHttpServer::response(200, {}, ""));
+            if (exchange.request.method == "HEAD")
+                exchange.send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");  // a size, and no body
+            else
+                exchange.send(LoopbackHttpServer::response(200, {}, ""));
         });
         UrlRequest request = c.request;
         request.url = server.url(c.path);
@@ -554,7 +558,9 @@ TEST(UrlSession, UploadProgressReachesTheBodySize)
     EXPECT_TRUE(std::is_sorted(d.uploadTotals.begin(), d.uploadTotals.end()));
     EXPECT_EQ(d.uploadTotals.back(), static_cast<std::int64_t>(body.size()));
     EXPECT_EQ(d.uploadExpected, static_cast<std::int64_t>(body.size()));
-    EXPECT_EQ(server.requests().at(0).body.size(), body.size());
+    const auto seen = server.requests().at(0);
+    EXPECT_EQ(seen.body.size(), body.size());
+    EXPECT_EQ(seen.headerNames(), (std::vector<std::string>{"Host", "Content-Length"})) << seen.head;
 }
 
 TEST(UrlSession, TheSessionLetsItsDelegateGoOnceInvalidated)
