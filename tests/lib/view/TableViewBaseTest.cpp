@@ -316,3 +316,35 @@ TEST_F(TableViewBaseTest, DropsNeedARowUnderThePointer)
         EXPECT_EQ(list->dropCalls, c.calls);
     }
 }
+
+TEST_F(TableViewBaseTest, RowViewsPaintSelectionAndSeparator)
+{
+    load(3);
+    table()->selectRowIndexes({1}, false);
+    struct Case {
+        const char* name;
+        bool bordered;
+        int row;
+        QPalette::ColorRole fill;
+    };
+    const Case cases[] = {
+        {"bordered, unselected", true, 0, QPalette::Base},
+        {"bordered, selected", true, 1, QPalette::Highlight},
+        {"borderless, unselected", false, 2, QPalette::Base},
+        {"borderless, selected", false, 1, QPalette::Highlight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        table()->setBordered(c.bordered);
+        auto* rowView = table()->rowViewAtRow(c.row, false);
+        ASSERT_NE(rowView, nullptr);
+        const QImage image = rowView->grab().toImage();
+        const QColor fill = rowView->palette().color(c.fill);
+        const int bottom = image.height() - 1;
+        EXPECT_EQ(QColor(image.pixel(image.width() / 2, image.height() / 2)), fill);
+        EXPECT_EQ(QColor(image.pixel(image.width() / 2, bottom)), c.bordered ? QColor(Qt::lightGray) : fill);
+        // The line keeps twice the drawing margin from either end.
+        EXPECT_EQ(QColor(image.pixel(2, bottom)), fill);
+        EXPECT_EQ(QColor(image.pixel(image.width() - 3, bottom)), fill);
+    }
+}
