@@ -453,6 +453,15 @@ void TableViewBaseTableView::mousePressEvent(QMouseEvent* event)
         menu->popup(event->globalPosition().toPoint());
 }
 
+void TableViewBaseTableView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The right press never reached the view, so neither may its release: the view
+    // would apply a selection left over from an earlier left press.
+    if (event->button() == Qt::RightButton)
+        return;
+    QTableView::mouseReleaseEvent(event);
+}
+
 void TableViewBaseTableView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QTableView::mouseDoubleClickEvent(event);

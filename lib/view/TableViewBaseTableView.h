@@ -4,7 +4,8 @@
 // pools keyed by their identifier (objectName) and come back through
 // makeViewWithIdentifier, so a long list builds about as many cells as fit on screen.
 //
-// The row count is the table's own: it changes only through reloadData, insertRows,
+// Rows are selected whole, one at a time unless a list allows more
+// (setSelectionMode). The row count is the table's own: it changes only through reloadData, insertRows,
 // removeRows and moveRow, each wrapped in the model's begin/end notifications, so an
 // owner changes its data first and then tells the table.
 //
@@ -146,6 +147,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
