@@ -55,6 +55,13 @@ public:
         return TableViewBase::menu(table);
     }
     std::optional<PasteboardItems> dragItems(const IndexSet&, const QStringList&) override { return items; }
+    void draggingWillBegin(const IndexSet& rows) override { dragStarts.push_back(rows); }
+    void draggingSessionEnded(const QMimeData& pasteboard, Qt::DropAction) override
+    {
+        dragEndFormats.push_back(pasteboard.formats());
+    }
+    std::vector<IndexSet> dragStarts;
+    std::vector<QStringList> dragEndFormats;
     bool prepareForDragOperation(const QMimeData&, int row) override
     {
         dropCalls.push_back("prepare " + std::to_string(row));
@@ -346,5 +353,40 @@ TEST_F(TableViewBaseTest, RowViewsPaintSelectionAndSeparator)
         // The line keeps twice the drawing margin from either end.
         EXPECT_EQ(QColor(image.pixel(2, bottom)), fill);
         EXPECT_EQ(QColor(image.pixel(image.width() - 3, bottom)), fill);
+    }
+}
+
+TEST_F(TableViewBaseTest, DraggingRowsStartsADragOnlyWithData)
+{
+    load(5);
+    struct Case {
+        const char* name;
+        std::optional<QStringList> types;
+        std::optional<PasteboardItems> items;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"no source types", std::nullopt, PasteboardItems{{PRIVATE_TYPE, {"a"}}}, false},
+        {"no items", QStringList{PRIVATE_TYPE}, std::nullopt, false},
+        {"types and items", QStringList{PRIVATE_TYPE}, PasteboardItems{{PRIVATE_TYPE, {"a"}}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->setSourceTypes(c.types);
+        list->items = c.items;
+        list->dragStarts.clear();
+        list->dragEndFormats.clear();
+        const QPoint from = centreOfRow(2);
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport(), from + QPoint(QApplication::startDragDistance() + 5, 0));
+        QTest::mouseMove(viewport(), from + QPoint(2 * QApplication::startDragDistance() + 10, 0));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, from + QPoint(2 * QApplication::startDragDistance() + 10, 0));
+        if (c.starts) {
+            EXPECT_EQ(list->dragStarts, std::vector<IndexSet>{{2}});
+            EXPECT_EQ(list->dragEndFormats, std::vector<QStringList>{{mimeFormat(PRIVATE_TYPE)}});
+        } else {
+            EXPECT_TRUE(list->dragStarts.empty());
+            EXPECT_TRUE(list->dragEndFormats.empty());
+        }
     }
 }
