@@ -1,0 +1,162 @@
+#include "Bucketry/S3ListBucketPage.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numeric>
+#include <pugixml.hpp>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/unistr.h>
+#include <unordered_set>
+
+#include "Bucketry/S3XML.h"
+
+namespace {
+
+constexpr std::string_view LAST_MODIFIED_FORMAT = "yyyy-MM-dd'T'HH:mm:ss.SSSZ";
+
+// A missing node, or a node without a string value worth reading.
+struct MissingField {};
+
+icu::UnicodeString unicode(std::string_view text)
+{
+    return icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX))));
+}
+
+std::string field(const pugi::xml_node& node, const char* xpath)
+{
+    const pugi::xpath_node found = node.select_node(xpath);
+    if (!found)
+        throw MissingField{};
+    return S3XML::stringValue(found);
+}
+
+// Digits with an optional leading "+", fitting 64 bits; nothing else.
+std::optional<std::uint64_t> parseSize(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+// Lower-cased and composed, so that the byte order of the result is the order of
+// its code points.
+std::string sortKey(const std::string& name)
+{
+    icu::UnicodeString text = unicode(name);
+    text.toLower(icu::Locale::getRoot());
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_SUCCESS(status)) {
+        icu::UnicodeString composed = nfc->normalize(text, status);
+        if (U_SUCCESS(status))
+            text = composed;
+    }
+    std::string key;
+    text.toUTF8String(key);
+    return key;
+}
+
+}  // namespace
+
+std::variant<S3ListBucketPage, S3Error> S3ListBucketPage::parse(S3ByteView body)
+{
+    pugi::xml_document document;
+    // A key made only of blanks is still a key.
+    if (!document.load_buffer(body.data(), body.size(), pugi::parse_default | pugi::parse_ws_pcdata_single))
+        return S3Error::invalidXml();
+    try {
+        const pugi::xpath_node result = document.select_node("/ListBucketResult");
+        if (!result)
+            return S3Error::invalidXml();
+        const pugi::xml_node root = result.node();
+
+        S3ListBucketPage page;
+        for (const pugi::xpath_node& common : root.select_nodes("CommonPrefixes")) {
+            std::string prefix = field(common.node(), "Prefix");
+            if (prefix.empty())
+                return S3Error::invalidXml();
+            page.entries.push_back({std::move(prefix), std::nullopt, std::nullopt});
+        }
+        for (const pugi::xpath_node& contents : root.select_nodes("Contents")) {
+            std::string key = field(contents.node(), "Key");
+            const auto size = parseSize(field(contents.node(), "Size"));
+            const std::string modified = field(contents.node(), "LastModified");
+            if (!size)
+                return S3Error::invalidXml();
+            page.entries.push_back({std::move(key), size, parseLastModified(modified)});
+        }
+        const pugi::xpath_node truncated = root.select_node("IsTruncated");
+        page.isTruncated = truncated && S3XML::stringValue(truncated) == "true";
+        return page;
+    } catch (const MissingField&) {
+        return S3Error::invalidXml();
+    } catch (const std::exception&) {
+        return S3Error::invalidXml();
+    }
+}
+
+std::optional<S3Date> S3ListBucketPage::parseLastModified(std::string_view text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(unicode(LAST_MODIFIED_FORMAT), icu::Locale("en_US_POSIX"), status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    format.setLenient(false);
+    const icu::UnicodeString input = unicode(text);
+    icu::ParsePosition position(0);
+    const UDate millis = format.parse(input, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length())
+        return std::nullopt;
+    // Whole milliseconds: going through a double count of nanoseconds would blur them.
+    return S3Date(std::chrono::milliseconds(std::llround(millis)));
+}
+
+S3File S3ListBucketPage::folderEntry(const Entry& entry, std::string_view prefix)
+{
+    std::string name = entry.key;
+    if (!prefix.empty()) {
+        const auto at = name.find(prefix);
+        if (at != std::string::npos)
+            name.erase(at, prefix.size());
+    }
+    if (!name.empty() && name.back() == '/') {
+        name.pop_back();
+        return S3File(true, std::move(name));
+    }
+    return S3File(false, std::move(name), entry.size, entry.modified);
+}
+
+void S3ListBucketPage::uniqueSorted(std::vector<S3File>& files)
+{
+    std::unordered_set<std::string> seen;
+    std::erase_if(files, [&](const S3File& file) { return !seen.insert(file.name).second; });
+
+    std::vector<std::string> keys;
+    keys.reserve(files.size());
+    for (const S3File& file : files)
+        keys.push_back(sortKey(file.name));
+    std::vector<size_t> order(files.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+
+    std::vector<S3File> sorted;
+    sorted.reserve(files.size());
+    for (const size_t index : order)
+        sorted.push_back(std::move(files[index]));
+    files = std::move(sorted);
+}

@@ -1,0 +1,24 @@
+// The source of an upload: it announces its size, then gives its bytes in order.
+// The upload asks for exactly the bytes it still needs and counts on getting all
+// of them; fewer come only at the very end. No buffer at all means the source
+// failed or was cancelled, and the upload stops as cancelled.
+//
+// The framework reads it off the main thread (a global queue, or the delegate
+// queue of the exchange before) and a source may block there while it waits for
+// data; it is never read from two threads at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "Bucketry/S3Types.h"
+
+class S3UploadStream {
+public:
+    virtual ~S3UploadStream() = default;
+    // The number of bytes the source gives in all.
+    virtual std::uint64_t size() const = 0;
+    // The next bytes, at most `size` of them.
+    virtual std::optional<S3Bytes> read(std::size_t size) = 0;
+};
