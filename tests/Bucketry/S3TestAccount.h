@@ -1,0 +1,92 @@
+// What the framework's tests against the test S3 server share: the account settings
+// that reach it, Amazon host names pointed at it, and a slot that a completion fills
+// on its delegate queue while the test thread waits by bounded polling.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "Bucketry/S3Info.h"
+#include "Bucketry/S3Rest.h"
+#include "support/S3TestServer.h"
+#include "support/TestSupport.h"
+
+namespace s3test {
+
+// Plain HTTP to the server on loopback with its keys. `compatible` false makes an
+// Amazon S3 account whose requests with a region go to the Amazon host names
+// (see LoopbackAmazonHosts).
+inline S3Info accountFor(const testsupport::S3TestServer& server, bool compatible = true,
+                         const std::string& regionName = "us-east-1")
+{
+    S3Info info;
+    info.isCompatible = compatible;
+    info.accessKeyID = testsupport::S3TestServer::accessKeyId();
+    info.secretAccessKey = testsupport::S3TestServer::secretAccessKey();
+    info.useSecure = false;
+    info.endPoint = "localhost";
+    info.port = server.port();
+    info.regionName = regionName;
+    return info;
+}
+
+// While it lives, "us-east-1" goes to "s3.localhost" and other regions to
+// "s3-<region>.localhost" (names that libcurl resolves to loopback).
+class LoopbackAmazonHosts {
+public:
+    LoopbackAmazonHosts() : m_saved(S3Rest::amazonHosts()) { S3Rest::setAmazonHosts({"s3.localhost", ".localhost"}); }
+    ~LoopbackAmazonHosts() { S3Rest::setAmazonHosts(m_saved); }
+    LoopbackAmazonHosts(const LoopbackAmazonHosts&) = delete;
+    LoopbackAmazonHosts& operator=(const LoopbackAmazonHosts&) = delete;
+
+private:
+    S3Rest::AmazonHosts m_saved;
+};
+
+// One completion's result. Records how often and on which thread it came.
+template <class T>
+class Completed {
+public:
+    void set(T value)
+    {
+        std::lock_guard lock(m_mutex);
+        m_value = std::move(value);
+        m_thread = std::this_thread::get_id();
+        ++m_calls;
+    }
+    bool done() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls > 0;
+    }
+    // Waits (bounded) for the completion; false when it did not come.
+    bool wait(std::chrono::milliseconds timeout = std::chrono::seconds(30)) const
+    {
+        return testsupport::pumpUntil([this] { return done(); }, timeout);
+    }
+    T value() const
+    {
+        std::lock_guard lock(m_mutex);
+        return *m_value;
+    }
+    int calls() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+    std::thread::id thread() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_thread;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::optional<T> m_value;
+    std::thread::id m_thread;
+    int m_calls = 0;
+};
+
+}  // namespace s3test
