@@ -23,7 +23,8 @@
  * - Listing version 1 (prefix, marker, delimiter, max-keys) is answered here, in UTF-8 key
  *   order, counting common prefixes against max-keys, with NextMarker when delimited.
  * - GET ?location answers the bucket's region (set by control or by the LocationConstraint of
- *   the create request; empty by default).
+ *   the create request; empty by default). A create request that names "us-east-1" as its
+ *   LocationConstraint is 400 InvalidLocationConstraint, as on Amazon S3.
  * - Object ACLs are kept: GET ?acl answers a proper AccessControlPolicy, PUT ?acl takes one (or
  *   a canned x-amz-acl), a PUT of the object resets it (x-amz-acl or private).
  * - Multipart: DELETE ?uploadId aborts (204, recorded); an unknown upload id is 404
@@ -335,6 +336,11 @@ async function serveBucket(ctx, next, t, body) {
       const config = parseXmlBody(body).CreateBucketConfiguration;
       region = config && typeof config === 'object' ? config.LocationConstraint : undefined;
     }
+    // Amazon S3 takes us-east-1 only as the absence of a constraint.
+    if (region === 'us-east-1') {
+      throw new S3ServerError('InvalidLocationConstraint', 'The specified location-constraint is not valid',
+        { LocationConstraint: region }, 400);
+    }
     await next();
     if (succeeded(ctx) && region !== undefined) state.regions.set(t.bucket, String(region));
     return;
@@ -634,8 +640,22 @@ async function control(ctx, route, rawQuery) {
 
 // ---- start and stop ----
 
+// A server killed outright (its test crashed) leaves its folder behind; the next one clears it.
+function removeOrphanedDataFolders() {
+  for (const name of fs.readdirSync(os.tmpdir())) {
+    const owner = /^s3server-(\d+)-/.exec(name);
+    if (!owner) continue;
+    try {
+      process.kill(Number(owner[1]), 0);
+    } catch (err) {
+      if (err.code === 'ESRCH') fs.rmSync(path.join(os.tmpdir(), name), { recursive: true, force: true });
+    }
+  }
+}
+
 async function main() {
-  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 's3server-'));
+  removeOrphanedDataFolders();
+  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), `s3server-${process.pid}-`));
   process.on('exit', () => fs.rmSync(dataDir, { recursive: true, force: true }));
   for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) process.on(signal, () => process.exit(0));
   // The test that started us may die without a word: stop when we are handed to another parent.

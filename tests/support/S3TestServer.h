@@ -6,8 +6,8 @@
 // x-amz-content-sha256 and Content-MD5 digests (BadDigest), unsigned requests (only public
 // reads pass), multipart upload ids, part order, part ETags and sizes; what it adds: RequestId
 // in every error document, abort of multipart uploads (204, recorded), object ACLs, bucket
-// regions for GET ?location, a correct listing (UTF-8 key order, prefixes counted against
-// max-keys) and the S3 namespace. Version 2 signatures are checked by s3rver itself, and only
+// regions for GET ?location (a create request naming "us-east-1" is refused, as on Amazon S3),
+// a correct listing (UTF-8 key order, prefixes counted against max-keys) and the S3 namespace. Version 2 signatures are checked by s3rver itself, and only
 // when the time travels as x-amz-date. s3rver decodes "%2F" and resolves "/../" in keys, so
 // such keys can only be checked in requestLog().
 //

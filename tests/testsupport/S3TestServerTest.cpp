@@ -444,6 +444,16 @@ TEST_F(S3TestServerTest, ChecksTheBodyDigests)
         const Response get = send(server(), {"GET", request.path});
         EXPECT_EQ(get.status, c.status == 200 ? 200 : 404) << c.name << ": a refused PUT stores nothing";
     }
+
+    // A multiple delete must carry Content-MD5.
+    const std::string list = "<Delete><Object><Key>digest1</Key></Object></Delete>";
+    const Response bare = send(server(), {"POST", "/" + bucket, {{"delete", ""}}, {}, list});
+    EXPECT_EQ(bare.status, 400);
+    EXPECT_EQ(errorCode(bare), "InvalidRequest");
+    const Response deleted = send(server(), {"POST", "/" + bucket, {{"delete", ""}}, {{"Content-MD5", md5Base64(list)}}, list});
+    EXPECT_EQ(deleted.status, 200) << deleted.body;
+    EXPECT_EQ(elements(deleted.body, "<Deleted><Key>", "</Key>"), std::vector<std::string>{"digest1"});
+    EXPECT_EQ(send(server(), {"GET", "/" + bucket + "/digest1"}).status, 404);
 }
 
 TEST_F(S3TestServerTest, AbortsMultipartUploadsAndRecordsThem)
@@ -627,6 +637,15 @@ TEST_F(S3TestServerTest, AnswersTheBucketLocation)
     ASSERT_EQ(create.status, 200) << create.body;
     EXPECT_EQ(location(created), "eu-west-1");
     EXPECT_EQ(errorCode(send(server(), {"GET", "/no-such-bucket-here", {{"location", ""}}})), "NoSuchBucket");
+
+    // Amazon S3 refuses us-east-1 as a constraint: that region is the absence of one.
+    const std::string east = S3TestServer::uniqueBucketName("east");
+    const Response refused = send(server(), {"PUT", "/" + east, {}, {},
+        "<CreateBucketConfiguration xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"
+        "<LocationConstraint>us-east-1</LocationConstraint></CreateBucketConfiguration>"});
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(errorCode(refused), "InvalidLocationConstraint");
+    EXPECT_EQ(errorCode(send(server(), {"GET", "/" + east, {{"location", ""}}})), "NoSuchBucket");
 }
 
 TEST_F(S3TestServerTest, FaultRulesFireOnTheNthMatchingRequestOnly)
