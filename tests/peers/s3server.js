@@ -45,6 +45,7 @@
  *   PUT    /__control/region?bucket=B&region=R   the bucket's LocationConstraint (R may be empty)
  *   PUT    /__control/bucket?name=B    creates a bucket (a fixture; no error if it exists)
  *   PUT    /__control/object?bucket=B&key=K[&contentType=T]   stores the body as an object
+ *   POST   /__control/objects?bucket=B  stores many objects: [{"key": K, "data": text}, ...]
  *   POST   /__control/faults           adds a fault rule (JSON body, below) -> {"id": n}
  *   GET    /__control/faults           the rules with their counters
  *   DELETE /__control/faults           removes every rule and drops every stalled connection
@@ -613,6 +614,18 @@ async function control(ctx, route, rawQuery) {
         await store.putObject(new S3Object(bucket, key, body, metadata));
         acls.set(aclKey(bucket, key), cannedAcl('private', OWNER));
         return answer({});
+      }
+      case 'POST objects': {
+        const bucket = need('bucket');
+        await ensureBucket(store, bucket);
+        const objects = JSON.parse(body.toString('utf8') || '[]');
+        if (!Array.isArray(objects)) throw new Error('the body must be a JSON array');
+        for (const { key, data = '' } of objects) {
+          if (typeof key !== 'string' || !key) throw new Error('every object needs a key');
+          await store.putObject(new S3Object(bucket, key, Buffer.from(String(data)), {}));
+          acls.set(aclKey(bucket, key), cannedAcl('private', OWNER));
+        }
+        return answer({ stored: objects.length });
       }
       case 'POST faults':
         return answer({ id: state.faults.add(JSON.parse(body.toString('utf8') || '{}')) });

@@ -180,6 +180,15 @@ bool S3TestServer::putObject(const std::string& bucket, const std::string& key, 
     return controlOk("PUT", "object", query, data);
 }
 
+bool S3TestServer::putObjects(const std::string& bucket,
+                              const std::vector<std::pair<std::string, std::string>>& keysAndData)
+{
+    auto objects = nlohmann::json::array();
+    for (const auto& [key, data] : keysAndData)
+        objects.push_back({{"key", key}, {"data", data}});
+    return controlOk("POST", "objects", {{"bucket", bucket}}, objects.dump());
+}
+
 bool S3TestServer::setPageSize(int size)
 {
     return controlOk("PUT", "pagesize", {{"size", std::to_string(size)}});

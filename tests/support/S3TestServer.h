@@ -106,6 +106,8 @@ public:
     bool createBucket(const std::string& name);
     bool putObject(const std::string& bucket, const std::string& key, const std::string& data,
                    const std::string& contentType = {});
+    // Many objects in one call (thousands take a moment, not one call each).
+    bool putObjects(const std::string& bucket, const std::vector<std::pair<std::string, std::string>>& keysAndData);
 
     // Caps every listing page at `size` entries; 0 removes the cap.
     bool setPageSize(int size);

@@ -614,6 +614,21 @@ TEST_F(S3TestServerTest, ListsInKeyOrderWithinThePageSizeCap)
     EXPECT_NE(whole.body.find("<ListBucketResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"), std::string::npos);
 }
 
+TEST_F(S3TestServerTest, PagesAtAThousandKeysWithoutACap)
+{
+    std::vector<std::pair<std::string, std::string>> objects;
+    for (int i = 0; i < 1001; ++i)
+        objects.emplace_back("many/" + std::to_string(10000 + i), "x");
+    ASSERT_TRUE(server().putObjects(bucket, objects));
+    const Response first = send(server(), {"GET", "/" + bucket, {{"prefix", "many/"}}});
+    const auto keys = elements(first.body, "<Key>", "</Key>");
+    ASSERT_EQ(keys.size(), 1000u) << first.body.substr(0, 300);
+    EXPECT_EQ(element(first.body, "IsTruncated"), "true");
+    const Response second = send(server(), {"GET", "/" + bucket, {{"prefix", "many/"}, {"marker", keys.back()}}});
+    EXPECT_EQ(elements(second.body, "<Key>", "</Key>"), std::vector<std::string>{"many/11000"});
+    EXPECT_EQ(element(second.body, "IsTruncated"), "false");
+}
+
 TEST_F(S3TestServerTest, AnswersTheBucketLocation)
 {
     const auto location = [&](const std::string& name) {

@@ -84,22 +84,20 @@ async function listObjectsV1(store, owner, bucket, query, pageCap) {
   };
   const { entries, truncated } = selectPage(storedKeys(store.getBucketPath(bucket)), options);
 
-  const contents = [];
-  const prefixes = [];
-  for (const entry of entries) {
-    if (entry.prefix !== undefined) {
-      prefixes.push(`<CommonPrefixes><Prefix>${escapeXml(entry.prefix)}</Prefix></CommonPrefixes>`);
-      continue;
-    }
-    const meta = await store.getMetadata(bucket, entry.key);
-    contents.push('<Contents>' +
-      `<Key>${escapeXml(entry.key)}</Key>` +
+  const keys = entries.filter(entry => entry.key !== undefined).map(entry => entry.key);
+  const metadata = await Promise.all(keys.map(key => store.getMetadata(bucket, key)));
+  const prefixes = entries.filter(entry => entry.prefix !== undefined)
+    .map(entry => `<CommonPrefixes><Prefix>${escapeXml(entry.prefix)}</Prefix></CommonPrefixes>`);
+  const contents = keys.map((key, i) => {
+    const meta = metadata[i];
+    return '<Contents>' +
+      `<Key>${escapeXml(key)}</Key>` +
       `<LastModified>${new Date(meta['last-modified']).toISOString()}</LastModified>` +
       `<ETag>${escapeXml(meta.etag)}</ETag>` +
       `<Size>${meta['content-length']}</Size>` +
       `<Owner><ID>${escapeXml(owner.id)}</ID><DisplayName>${escapeXml(owner.displayName)}</DisplayName></Owner>` +
-      '<StorageClass>STANDARD</StorageClass></Contents>');
-  }
+      '<StorageClass>STANDARD</StorageClass></Contents>';
+  });
   const last = entries[entries.length - 1];
   const nextMarker = options.delimiter && truncated && last
     ? `<NextMarker>${escapeXml(last.key !== undefined ? last.key : last.prefix)}</NextMarker>`
