@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Bucketry/S3DownloadStream.h"
@@ -46,6 +47,13 @@ struct S3RestResponse {
 // A request's path and query, unencoded and kept apart, so that an object key that
 // holds "?", "&", "=" or "#" reaches the server as exactly that key.
 struct S3PathAndQuery {
+    S3PathAndQuery() = default;
+    // Explicit: a joined text is not a path, so "/b/k?acl" must not slip in here.
+    explicit S3PathAndQuery(std::string path, std::vector<S3URL::QueryItem> queryItems = {})
+        : path(std::move(path)), queryItems(std::move(queryItems))
+    {
+    }
+
     std::string path;                          // "/bucket/key"
     std::vector<S3URL::QueryItem> queryItems;  // in the order they are written
 
