@@ -126,4 +126,16 @@ TEST_F(S3ACLServerTest, FailuresReachTheCompletion)
     EXPECT_EQ(refused->code, "AccessDenied");
 }
 
+TEST_F(S3ACLServerTest, AListThatIsNotUtf8IsNeverSent)
+{
+    ASSERT_TRUE(server().putObject(bucket, "k", "v"));
+    const Read read = getACL("/k");
+    ASSERT_TRUE(read.acl);
+    const S3ACL broken(read.acl->owner(), {S3ACL::Grant(std::make_shared<S3ACL::GranteeUser>("id\xff", ""),
+                                                        S3ACL::Permission::read)});
+    server().clearLog();
+    EXPECT_EQ(setACL("/k", broken), S3Error::invalidXml());
+    EXPECT_TRUE(server().requestLog().empty());
+}
+
 }  // namespace
