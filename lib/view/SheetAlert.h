@@ -1,0 +1,17 @@
+// The message box behind the alert and confirmation sheets: modal to its window only,
+// deleted once it ends, and showing every text as plain text (item names and service
+// messages must never turn into markup or links).
+#pragma once
+
+#include <QString>
+
+class QMessageBox;
+class QWidget;
+
+namespace sheetalert {
+
+// A new box on the window that carries it (the top-level window of the given widget),
+// not yet open.
+QMessageBox* make(QWidget* window, const QString& messageText, const QString& informativeText);
+
+}  // namespace sheetalert

@@ -1,0 +1,20 @@
+#include "lib/view/WindowBase.h"
+
+#include <QKeyEvent>
+
+WindowBase::WindowBase(QWidget* parent, Qt::WindowFlags flags)
+    : QMainWindow(parent, flags)
+{
+}
+
+void WindowBase::keyPressEvent(QKeyEvent* event)
+{
+    // Only Control by itself counts; the keypad flag and the like are ignored.
+    constexpr Qt::KeyboardModifiers considered = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if ((event->modifiers() & considered) == Qt::ControlModifier && event->key() == Qt::Key_W) {
+        event->accept();
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
