@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 
+#include "lib/KeyCode.h"
+
 WindowBase::WindowBase(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
 {
@@ -11,7 +13,7 @@ void WindowBase::keyPressEvent(QKeyEvent* event)
 {
     // Only Control by itself counts; the keypad flag and the like are ignored.
     constexpr Qt::KeyboardModifiers considered = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    if ((event->modifiers() & considered) == Qt::ControlModifier && event->key() == Qt::Key_W) {
+    if ((event->modifiers() & considered) == Qt::ControlModifier && KeyCode::character(*event) == QStringLiteral("W")) {
         event->accept();
         close();
         return;

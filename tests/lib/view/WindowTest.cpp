@@ -61,24 +61,28 @@ TEST(WindowBaseTest, OnlyControlWClosesTheWindow)
         const char* name;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
+        QString text;
         bool closes;
     };
     const Case cases[] = {
-        {"Ctrl+W", Qt::Key_W, Qt::ControlModifier, true},
-        {"Ctrl+W with the keypad flag", Qt::Key_W, Qt::ControlModifier | Qt::KeypadModifier, true},
-        {"Ctrl+Shift+W", Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier, false},
-        {"Ctrl+Alt+W", Qt::Key_W, Qt::ControlModifier | Qt::AltModifier, false},
-        {"Ctrl+Meta+W", Qt::Key_W, Qt::ControlModifier | Qt::MetaModifier, false},
-        {"Alt+W", Qt::Key_W, Qt::AltModifier, false},
-        {"W alone", Qt::Key_W, Qt::NoModifier, false},
-        {"Ctrl+Q", Qt::Key_Q, Qt::ControlModifier, false},
+        {"Ctrl+W", Qt::Key_W, Qt::ControlModifier, "\x17", true},
+        {"Ctrl+W with Caps Lock", Qt::Key_W, Qt::ControlModifier, "W", true},
+        {"Ctrl+W without text", Qt::Key_W, Qt::ControlModifier, "", true},
+        {"Ctrl+W with the keypad flag", Qt::Key_W, Qt::ControlModifier | Qt::KeypadModifier, "\x17", true},
+        {"Ctrl+Shift+W", Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier, "\x17", false},
+        {"Ctrl+Alt+W", Qt::Key_W, Qt::ControlModifier | Qt::AltModifier, "\x17", false},
+        {"Ctrl+Meta+W", Qt::Key_W, Qt::ControlModifier | Qt::MetaModifier, "\x17", false},
+        {"Alt+W", Qt::Key_W, Qt::AltModifier, "w", false},
+        {"W alone", Qt::Key_W, Qt::NoModifier, "w", false},
+        {"Ctrl+Q", Qt::Key_Q, Qt::ControlModifier, "\x11", false},
+        {"Ctrl with a key without characters", Qt::Key_unknown, Qt::ControlModifier, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WindowBase window;
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, c.text);
         QCoreApplication::sendEvent(&window, &press);
         EXPECT_EQ(window.isVisible(), !c.closes);
         // What it does not handle goes on to the base, which leaves it unhandled.
