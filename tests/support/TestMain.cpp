@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "platform/Bundle.h"
 #include "platform/qt/QtMainQueueDriver.h"
 
 int main(int argc, char** argv)
@@ -10,6 +11,8 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     platform::QtMainQueueDriver::install();
+    // Test programs live apart from the programs; point them at the built resources.
+    platform::Bundle::setResourcePath(QUILLMERE_RESOURCE_DIR);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
