@@ -1,0 +1,388 @@
+// Transfer benchmark of the S3 client framework: uploads a generated file of a
+// given size through the upload request (one PUT up to 10 MiB, multipart above),
+// downloads it again into a second file, checks that the bytes are the same, and
+// prints MiB/s, CPU seconds per GiB and peak resident memory of each direction.
+//
+// By default it starts the test S3 server (node tests/peers/s3server.js on
+// 127.0.0.1, port 0) and stops it at the end; --endpoint points it at any other
+// S3 endpoint instead. Run it by hand; the tests never do:
+//
+//     build/bin/bucketry_transfer_bench --size 1GiB
+//     build/bin/bucketry_transfer_bench --endpoint s3.example.net:9000 --https
+//         --access-key KEY --secret-key SECRET --bucket bench --size 256MiB   (one line)
+//
+// Peak resident memory is the kernel's high-water mark (VmHWM), reset before each
+// direction, so each line shows that direction's own peak.
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "Bucketry/S3FileDownloadStream.h"
+#include "Bucketry/S3FileUploadStream.h"
+#include "Bucketry/S3Request.h"
+#include "Bucketry/S3UploadFileRequest.h"
+#include "platform/Dispatch.h"
+
+namespace {
+
+constexpr double MIB = 1024.0 * 1024.0;
+constexpr double GIB = MIB * 1024.0;
+constexpr auto TRANSFER_TIMEOUT = std::chrono::hours(2);
+
+struct Options {
+    std::uint64_t size = 1ull << 30;
+    std::optional<std::string> endpoint;  // host:port; absent: start the test server
+    bool https = false;
+    std::string accessKey = "S3RVER";
+    std::string secretKey = "S3RVER";
+    std::string region = "us-east-1";
+    std::string bucket = "transfer-bench";
+    std::filesystem::path dir = std::filesystem::temp_directory_path();
+    bool v2 = false;
+};
+
+[[noreturn]] void usage(const std::string& problem)
+{
+    std::cerr << problem << "\n"
+              << "usage: bucketry_transfer_bench [--size N[KiB|MiB|GiB]] [--endpoint host:port] [--https]\n"
+                 "       [--access-key K] [--secret-key S] [--region R] [--bucket B] [--dir D] [--v2]\n";
+    std::exit(2);
+}
+
+std::uint64_t parseSize(const std::string& text)
+{
+    std::size_t end = 0;
+    std::uint64_t number = 0;
+    try {
+        number = std::stoull(text, &end);
+    } catch (const std::exception&) {
+        usage("not a size: " + text);
+    }
+    const std::string unit = text.substr(end);
+    if (unit.empty() || unit == "B")
+        return number;
+    if (unit == "KiB")
+        return number << 10;
+    if (unit == "MiB")
+        return number << 20;
+    if (unit == "GiB")
+        return number << 30;
+    usage("unknown unit: " + unit);
+}
+
+Options parseOptions(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                usage(name + " needs a value");
+            return argv[++i];
+        };
+        if (name == "--size")
+            options.size = parseSize(value());
+        else if (name == "--endpoint")
+            options.endpoint = value();
+        else if (name == "--https")
+            options.https = true;
+        else if (name == "--access-key")
+            options.accessKey = value();
+        else if (name == "--secret-key")
+            options.secretKey = value();
+        else if (name == "--region")
+            options.region = value();
+        else if (name == "--bucket")
+            options.bucket = value();
+        else if (name == "--dir")
+            options.dir = value();
+        else if (name == "--v2")
+            options.v2 = true;
+        else
+            usage("unknown option: " + name);
+    }
+    return options;
+}
+
+// The test S3 server as a child process: it prints its port as its first line
+// and dies with this process.
+class TestServer {
+public:
+    ~TestServer()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0)
+            ::close(m_out);
+    }
+
+    // The port, or 0 when the server did not start.
+    int start()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return 0;
+        const pid_t parent = ::getpid();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(1);
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            // Node refuses to start with the machine's AWS_CA_BUNDLE.
+            ::unsetenv("AWS_CA_BUNDLE");
+            ::execlp("node", "node", QUILLMERE_S3_SERVER_SCRIPT, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        m_out = fds[0];
+        if (m_pid < 0)
+            return 0;
+        std::string line;
+        char c = 0;
+        while (::read(m_out, &c, 1) == 1 && c != '\n')
+            line += c;
+        try {
+            return std::stoi(line);
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;  // kept open so that the server never writes into a closed pipe
+};
+
+// One completion's value, awaited on the main thread (which also runs main-queue work).
+template <class T>
+class Awaited {
+public:
+    void set(T value)
+    {
+        std::lock_guard lock(m_mutex);
+        m_value = std::move(value);
+    }
+    T wait()
+    {
+        platform::MainQueue::runMainLoopUntil(
+            [this] {
+                std::lock_guard lock(m_mutex);
+                return m_value.has_value();
+            },
+            TRANSFER_TIMEOUT);
+        std::lock_guard lock(m_mutex);
+        if (!m_value) {
+            std::cerr << "a transfer did not end in time\n";
+            std::exit(1);
+        }
+        return *m_value;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::optional<T> m_value;
+};
+
+// One exchange whose answer is judged by the framework's rule: create the bucket,
+// get the object into a file, delete the object.
+class Exchange : public S3Request {
+public:
+    using S3Request::S3Request;
+
+    std::optional<S3Error> run(const std::string& method, const std::string& bucket, const std::string& path,
+                               std::shared_ptr<S3DownloadStream> sink = nullptr)
+    {
+        Awaited<std::optional<S3Error>> done;
+        S3Request::request(method, std::nullopt, makePathAndQuery(bucket, path), std::nullopt, {}, std::move(sink),
+                           [&done](S3RestResponse response) { done.set(checkResponse(response, false)); });
+        return done.wait();
+    }
+};
+
+// Wall time, CPU time and peak resident memory of one stretch of work.
+class Measure {
+public:
+    Measure()
+    {
+        // Resets the resident high-water mark, so that the peak read later is this stretch's.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        m_cpu = cpuSeconds();
+        m_start = std::chrono::steady_clock::now();
+    }
+
+    void print(const char* what, std::uint64_t bytes) const
+    {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        const double cpu = cpuSeconds() - m_cpu;
+        std::printf("%-8s %10.1f MiB in %7.2f s: %8.1f MiB/s, %6.2f CPU s/GiB, peak resident %6.1f MiB\n", what,
+                    static_cast<double>(bytes) / MIB, seconds, static_cast<double>(bytes) / MIB / seconds,
+                    cpu / (static_cast<double>(bytes) / GIB), peakResidentMiB());
+        std::fflush(stdout);
+    }
+
+    static double cpuSeconds()
+    {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
+
+    // VmHWM of /proc/self/status.
+    static double peakResidentMiB()
+    {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::stod(line.substr(6)) / 1024.0;
+        return 0.0;
+    }
+
+private:
+    double m_cpu = 0.0;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+// Not compressible, and a part moved or repeated shows.
+bool writePattern(const std::filesystem::path& path, std::uint64_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::vector<std::uint64_t> block(1 << 17);  // 1 MiB
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t written = 0; written < size && out;) {
+        for (auto& word : block) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            word = state;
+        }
+        const auto length = static_cast<std::streamsize>(std::min<std::uint64_t>(size - written, block.size() * 8));
+        out.write(reinterpret_cast<const char*>(block.data()), length);
+        written += static_cast<std::uint64_t>(length);
+    }
+    return static_cast<bool>(out.flush());
+}
+
+bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::ifstream left(a, std::ios::binary), right(b, std::ios::binary);
+    std::vector<char> x(1 << 20), y(1 << 20);
+    while (left && right) {
+        left.read(x.data(), static_cast<std::streamsize>(x.size()));
+        right.read(y.data(), static_cast<std::streamsize>(y.size()));
+        if (left.gcount() != right.gcount() || std::memcmp(x.data(), y.data(), static_cast<std::size_t>(left.gcount())))
+            return false;
+    }
+    return left.eof() && right.eof();
+}
+
+int fail(const std::string& what, const std::optional<S3Error>& error)
+{
+    std::cerr << what << ": " << (error ? error->description() : std::string("failed")) << "\n";
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    platform::MainQueue::setMainThread();
+    const Options options = parseOptions(argc, argv);
+
+    TestServer server;
+    S3Info info;
+    info.isCompatible = true;
+    info.accessKeyID = options.accessKey;
+    info.secretAccessKey = options.secretKey;
+    info.useSecure = options.https;
+    info.regionName = options.region;
+    info.signVersion = options.v2 ? S3SignVersion::v2 : S3SignVersion::v4;
+    if (options.endpoint) {
+        const auto colon = options.endpoint->rfind(':');
+        info.endPoint = options.endpoint->substr(0, colon);
+        if (colon != std::string::npos)
+            info.port = std::stoi(options.endpoint->substr(colon + 1));
+    } else {
+        const int port = server.start();
+        if (port == 0) {
+            std::cerr << "the test S3 server did not start (node " << QUILLMERE_S3_SERVER_SCRIPT << ")\n";
+            return 1;
+        }
+        info.endPoint = "localhost";
+        info.port = port;
+    }
+    std::printf("endpoint %s:%d, bucket %s, %llu bytes\n", info.endPoint.c_str(), info.port.value_or(0),
+                options.bucket.c_str(), static_cast<unsigned long long>(options.size));
+
+    const auto tag = std::to_string(::getpid());
+    const auto source = options.dir / ("bucketry-bench-up-" + tag);
+    const auto target = options.dir / ("bucketry-bench-down-" + tag);
+    const std::string key = "/bench-" + tag;
+    if (!writePattern(source, options.size)) {
+        std::cerr << "cannot write " << source << "\n";
+        return 1;
+    }
+
+    // An existing bucket of ours is fine.
+    if (auto error = std::make_shared<Exchange>(info)->run("PUT", options.bucket, "");
+        error && error->code != "BucketAlreadyOwnedByYou" && error->code != "BucketAlreadyExists")
+        return fail("create bucket", error);
+
+    int status = 0;
+    {
+        Measure measure;
+        auto stream = std::make_shared<S3FileUploadStream>(source);
+        if (stream->error())
+            return fail("open " + source.string(), stream->error());
+        Awaited<std::optional<S3Error>> done;
+        auto upload = std::make_shared<S3UploadFileRequest>(info);
+        upload->request(options.bucket, std::nullopt, stream, key,
+                        [&done](std::optional<S3UploadFileResponse>, std::optional<S3Error> error) {
+                            done.set(std::move(error));
+                        });
+        if (auto error = done.wait())
+            status = fail("upload", error);
+        else
+            measure.print("upload", options.size);
+    }
+    if (status == 0) {
+        Measure measure;
+        auto sink = std::make_shared<S3FileDownloadStream>(target);
+        if (sink->error())
+            return fail("create " + target.string(), sink->error());
+        if (auto error = std::make_shared<Exchange>(info)->run("GET", options.bucket, key, sink))
+            status = fail("download", error);
+        else
+            measure.print("download", options.size);
+    }
+    if (status == 0) {
+        const bool same = sameBytes(source, target);
+        std::printf("bytes: %s\n", same ? "identical" : "DIFFERENT");
+        status = same ? 0 : 1;
+    }
+
+    std::make_shared<Exchange>(info)->run("DELETE", options.bucket, key);
+    std::filesystem::remove(source);
+    std::filesystem::remove(target);
+    return status;
+}
