@@ -224,6 +224,22 @@ TEST_F(S3UploadFileRequestTest, UpToTenMiBIsOnePutAboveItParts)
     }
 }
 
+TEST_F(S3UploadFileRequestTest, TheObjectsTimeIsTheLastPartsAnswer)
+{
+    // The completion's answer carries no Date; the last part's did.
+    const int noDate = server().dropDate("POST", "^/" + bucket + "/dated$", 2);
+    ASSERT_GT(noDate, 0);
+    const auto [response, error] = upload(std::make_shared<PatternSource>(PART + 1), "dated");
+    ASSERT_FALSE(error) << error->description();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->size, PART + 1);
+    const auto now = std::chrono::system_clock::now();
+    EXPECT_LT(response->modified, now + std::chrono::hours(1));
+    EXPECT_GT(response->modified, now - std::chrono::hours(1));
+    ASSERT_EQ(sent("POST", "^uploadId=").size(), 1u);
+    EXPECT_EQ(sent("POST", "^uploadId=")[0].fault, noDate);
+}
+
 TEST_F(S3UploadFileRequestTest, ProgressRisesFromZeroToOneHundred)
 {
     auto upload = makeUpload();
