@@ -125,12 +125,7 @@ protected:
         return std::string(response.body->begin(), response.body->end());
     }
 
-    // s3rver answers a PUT before its file is fully written, so a read right after
-    // may see a shorter object for a moment: wait (bounded) for the whole of it.
-    bool storedAs(const std::string& key, const std::string& data)
-    {
-        return testsupport::pumpUntil([&] { return stored(key) == data; });
-    }
+    bool storedAs(const std::string& key, const std::string& data) { return stored(key) == data; }
 
     std::vector<S3LogRecord> puts()
     {

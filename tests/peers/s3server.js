@@ -84,6 +84,7 @@ const {
 const { FaultRules } = require('./s3server/faults');
 const { listObjectsV1 } = require('./s3server/listing');
 const { isVersion4, verifyVersion4, headerValues } = require('./s3server/signature');
+require('./s3server/store');
 
 const CONTROL_PREFIX = '/__control/';
 const HOST_ID = crypto.randomBytes(24).toString('base64');
