@@ -1,11 +1,6 @@
 // Deleting objects, folders and buckets against the test S3 server: what is sent,
 // what is gone and what stays, folders larger than one listing page, per-key
 // failures in a multi-delete report, and cancel while a bucket is being emptied.
-//
-// s3rver deletes the keys of one multi-delete in parallel, and two deletes that
-// empty the same directory at once race in its clean-up (a 500 InternalError). So
-// no multi-delete here may empty one directory from two keys: keys sit in folders
-// of their own, or pages are small enough that the last one holds a single key.
 #include <gtest/gtest.h>
 
 #include <string>
