@@ -12,6 +12,10 @@ function(quillmere_library)
   if(NOT ARG_SOURCES)
     return()
   endif()
+  # Headers join the sources so that AUTOMOC sees a new header at once; found only
+  # beside a .cpp of the same name, it missed them in incremental builds.
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(APPEND ARG_SOURCES ${headers})
   if(ARG_SHARED)
     add_library(${ARG_NAME} SHARED ${ARG_SOURCES})
   else()
