@@ -1,0 +1,73 @@
+#include "Bucketry/S3Bucket.h"
+
+#include <utility>
+
+#include "Bucketry/S3CreateDirectoryRequest.h"
+#include "Bucketry/S3DownloadFileRequest.h"
+#include "Bucketry/S3FileDownloadStream.h"
+#include "platform/Dispatch.h"
+
+namespace {
+
+// Completions go to the main queue asynchronously, so a caller on the main thread
+// never sees one before its call has returned.
+void onMain(platform::Block block)
+{
+    platform::DispatchQueue::main()->async(std::move(block));
+}
+
+}  // namespace
+
+S3Bucket::S3Bucket(S3Info s3Info, std::string bucketName, std::string regionName)
+    : m_s3Info(std::move(s3Info)), m_bucketName(std::move(bucketName)), m_regionName(std::move(regionName))
+{
+}
+
+std::string S3Bucket::description() const
+{
+    return "Bucketry.S3Bucket:" + m_bucketName;
+}
+
+std::shared_ptr<S3Request> S3Bucket::download(const std::string& remotePath,
+                                              std::shared_ptr<S3DownloadStream> downloadStream,
+                                              DownloadCompletion completion)
+{
+    auto request = std::make_shared<S3DownloadFileRequest>(m_s3Info);
+    request->request(m_bucketName, m_regionName, remotePath, std::move(downloadStream),
+                     [request, completion = std::move(completion)](std::optional<S3Error> error) {
+        onMain([request, completion, error = std::move(error)] { completion(request, error); });
+    });
+    return request;
+}
+
+std::shared_ptr<S3Request> S3Bucket::download(const std::string& remotePath, const std::filesystem::path& localPath,
+                                              DownloadCompletion completion)
+{
+    auto stream = std::make_shared<S3FileDownloadStream>(localPath);
+    if (stream->error()) {
+        auto request = std::make_shared<S3EmptyRequest>(m_s3Info);
+        onMain([request, completion = std::move(completion), error = *stream->error()] { completion(request, error); });
+        return request;
+    }
+    // A failed download takes its file with it: a partial file would pass for the object.
+    return download(remotePath, stream,
+                    [localPath, completion = std::move(completion)](std::shared_ptr<S3Request> request,
+                                                                    std::optional<S3Error> error) {
+        if (error) {
+            std::error_code ignored;
+            std::filesystem::remove(localPath, ignored);
+        }
+        completion(std::move(request), std::move(error));
+    });
+}
+
+std::shared_ptr<S3Request> S3Bucket::createDirectory(const std::string& remotePath,
+                                                     CreateDirectoryCompletion completion)
+{
+    auto request = std::make_shared<S3CreateDirectoryRequest>(m_s3Info);
+    request->request(m_bucketName, m_regionName, remotePath,
+                     [request, completion = std::move(completion)](std::optional<S3Error> error) {
+        onMain([request, completion, error = std::move(error)] { completion(request, error); });
+    });
+    return request;
+}

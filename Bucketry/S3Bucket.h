@@ -1,0 +1,55 @@
+// One bucket of an account, and the entry point of every object operation. Each
+// operation makes the request object that does the work, starts it and returns it
+// at once (for progress and cancel); its completion comes later, always on the main
+// queue, also when the operation failed before sending anything.
+//
+// Remote paths are "/" and the object key; a folder's path ends with "/", and "/"
+// alone is the top of the bucket. The bucket always travels in the request path.
+//
+// Made by `S3` (bucket list, bucket creation). Held by std::shared_ptr; it never
+// changes, so any thread may call it, and a running operation needs nothing of it.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Bucketry/S3DownloadStream.h"
+#include "Bucketry/S3Error.h"
+#include "Bucketry/S3Info.h"
+#include "Bucketry/S3Request.h"
+
+class S3Bucket {
+public:
+    using DownloadCompletion = std::function<void(std::shared_ptr<S3Request>, std::optional<S3Error>)>;
+    using CreateDirectoryCompletion = std::function<void(std::shared_ptr<S3Request>, std::optional<S3Error>)>;
+
+    S3Bucket(S3Info s3Info, std::string bucketName, std::string regionName);
+    virtual ~S3Bucket() = default;
+
+    // "Bucketry.S3Bucket:" and the bucket name; for debug output.
+    virtual std::string description() const;
+    virtual std::string name() const { return m_bucketName; }
+    // Every exchange of the bucket goes to this region's host.
+    virtual std::string regionName() const { return m_regionName; }
+
+    // The object into the caller's sink.
+    virtual std::shared_ptr<S3Request> download(const std::string& remotePath,
+                                                std::shared_ptr<S3DownloadStream> downloadStream,
+                                                DownloadCompletion completion);
+    // The object into a new local file; a file already there is replaced at once.
+    // A file that cannot be made gives "FileCreationError" through an
+    // `S3EmptyRequest`, and nothing is sent. A failed download leaves no file.
+    virtual std::shared_ptr<S3Request> download(const std::string& remotePath, const std::filesystem::path& localPath,
+                                                DownloadCompletion completion);
+    // An empty object named `remotePath` + "/".
+    virtual std::shared_ptr<S3Request> createDirectory(const std::string& remotePath,
+                                                       CreateDirectoryCompletion completion);
+
+private:
+    const S3Info m_s3Info;
+    const std::string m_bucketName;
+    const std::string m_regionName;
+};

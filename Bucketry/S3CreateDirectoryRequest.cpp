@@ -1,0 +1,11 @@
+#include "Bucketry/S3CreateDirectoryRequest.h"
+
+void S3CreateDirectoryRequest::request(const std::string& bucketName, const std::string& regionName,
+                                       const std::string& remotePath, Completion completion)
+{
+    const std::string objectPath = remotePath + "/";
+    S3Request::request("PUT", regionName, makePathAndQuery(bucketName, objectPath), std::nullopt, {}, nullptr,
+                       [completion = std::move(completion)](S3RestResponse response) {
+        completion(checkResponse(response, false));
+    });
+}

@@ -1,0 +1,199 @@
+// Bucket operations against the test S3 server: downloads into a sink and into a
+// file, and folder creation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Bucketry/S3Bucket.h"
+#include "S3MainCompletion.h"
+
+using testsupport::S3ServerTest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RequestResult {
+    std::shared_ptr<S3Request> request;
+    std::optional<S3Error> error;
+};
+
+// Keeps every chunk it is given.
+class RecordingSink : public S3DownloadStream {
+public:
+    bool write(S3ByteView data) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_data.append(reinterpret_cast<const char*>(data.data()), data.size());
+        ++m_writes;
+        return true;
+    }
+    std::string data() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_data;
+    }
+    int writes() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_writes;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::string m_data;
+    int m_writes = 0;
+};
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class S3BucketServerTest : public S3ServerTest {
+protected:
+    void SetUp() override
+    {
+        S3ServerTest::SetUp();
+        m_bucket = std::make_shared<S3Bucket>(s3test::accountFor(server()), bucket, "us-east-1");
+        m_folder = fs::temp_directory_path() / ("s3bucket-" + bucket);
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+
+    template <class Start>
+    RequestResult run(Start start)
+    {
+        s3test::MainCompletion<RequestResult> done;
+        const std::shared_ptr<S3Request> returned =
+            start([done](std::shared_ptr<S3Request> request, std::optional<S3Error> error) {
+                done.set({std::move(request), std::move(error)});
+            });
+        done.returned();
+        const RequestResult result = done.wait();
+        EXPECT_EQ(result.request, returned) << "the completion names another request than the one returned";
+        return result;
+    }
+
+    std::shared_ptr<S3Bucket> m_bucket;
+    fs::path m_folder;
+};
+
+TEST_F(S3BucketServerTest, DownloadIntoAFileKeepsOnlyASuccessfulBody)
+{
+    const std::string content(200 * 1024, 'c');
+    ASSERT_TRUE(server().putObject(bucket, "dir/object.bin", content));
+    ASSERT_TRUE(server().putObject(bucket, "empty", ""));
+    ASSERT_TRUE(server().putObject(bucket, "broken", "never seen"));
+    ASSERT_GT(server().failNth("GET", "^/" + bucket + "/broken$", 1, 500, "InternalError", "We had a problem"), 0);
+
+    struct Case {
+        const char* name;
+        std::string remotePath;
+        std::optional<std::string> content;  // none: no file afterwards
+        std::optional<std::string> code;
+    };
+    const std::vector<Case> cases{
+        {"an object", "/dir/object.bin", content, std::nullopt},
+        {"an empty object", "/empty", "", std::nullopt},
+        {"a missing object", "/missing", std::nullopt, "NoSuchKey"},
+        {"a server failure", "/broken", std::nullopt, "InternalError"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = m_folder / "download.bin";
+        {
+            std::ofstream old(file);
+            old << "what was there before";
+        }
+        const RequestResult result = run([&](auto completion) { return m_bucket->download(c.remotePath, file, completion); });
+        EXPECT_EQ(result.error ? std::optional(result.error->code) : std::nullopt, c.code) << c.name;
+        if (c.code) {
+            EXPECT_FALSE(result.error->requestId.empty()) << c.name << ": the error comes from the error document";
+        }
+        EXPECT_EQ(fs::exists(file), c.content.has_value()) << c.name;
+        if (c.content) {
+            EXPECT_EQ(readFile(file), *c.content) << c.name;
+        }
+        ASSERT_TRUE(result.request) << c.name;
+        EXPECT_EQ(result.request->progress(), S3Progress{100.0}) << c.name;
+    }
+}
+
+TEST_F(S3BucketServerTest, DownloadIntoASinkGetsTheBodyOnlyOnSuccess)
+{
+    ASSERT_TRUE(server().putObject(bucket, "k.txt", "some text"));
+
+    const auto good = std::make_shared<RecordingSink>();
+    const RequestResult ok = run([&](auto completion) { return m_bucket->download("/k.txt", good, completion); });
+    EXPECT_EQ(ok.error, std::nullopt);
+    EXPECT_EQ(good->data(), "some text");
+
+    const auto missing = std::make_shared<RecordingSink>();
+    const RequestResult failed = run([&](auto completion) { return m_bucket->download("/nope.txt", missing, completion); });
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(failed.error->code, "NoSuchKey");
+    EXPECT_EQ(missing->writes(), 0) << "the error document reached the sink: " << missing->data();
+}
+
+TEST_F(S3BucketServerTest, DownloadIntoAMissingFolderFailsAtOnceAndSendsNothing)
+{
+    ASSERT_TRUE(server().putObject(bucket, "k.txt", "some text"));
+    const fs::path file = m_folder / "no-such-folder" / "k.txt";
+    const RequestResult result = run([&](auto completion) { return m_bucket->download("/k.txt", file, completion); });
+    EXPECT_EQ(result.error, S3Error::fileCreationError());
+    EXPECT_TRUE(std::dynamic_pointer_cast<S3EmptyRequest>(result.request));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(server().requestLog().empty());
+}
+
+TEST_F(S3BucketServerTest, CreateDirectoryPutsAnEmptyObjectWithOneMoreSlash)
+{
+    struct Case {
+        std::string remotePath;
+        std::string key;
+        bool stored;  // s3rver routes no key with an empty path segment; the log still shows what went out
+    };
+    const std::vector<Case> cases{
+        {"/docs", "/docs/", true},
+        {"/a/b", "/a/b/", true},
+        {"/docs/", "/docs//", false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(server().clearLog());
+        const RequestResult result = run([&](auto completion) { return m_bucket->createDirectory(c.remotePath, completion); });
+        if (c.stored) {
+            EXPECT_EQ(result.error, std::nullopt) << c.remotePath << ": " << result.error->description();
+        }
+        const auto log = server().requestLog();
+        ASSERT_EQ(log.size(), 1u) << c.remotePath;
+        EXPECT_EQ(log[0].method, "PUT") << c.remotePath;
+        EXPECT_EQ(log[0].path, "/" + bucket + c.key) << c.remotePath;
+        EXPECT_EQ(log[0].query, "") << c.remotePath;
+        EXPECT_EQ(log[0].bodySize, 0u) << c.remotePath;
+    }
+
+    // The folder marker is there to be read.
+    const auto sink = std::make_shared<RecordingSink>();
+    const RequestResult marker = run([&](auto completion) { return m_bucket->download("/docs/", sink, completion); });
+    EXPECT_EQ(marker.error, std::nullopt);
+    EXPECT_EQ(sink->data(), "");
+}
+
+TEST(S3Bucket, DescriptionNamesTheClassAndTheBucket)
+{
+    const S3Bucket bucket(S3Info{}, "photos", "eu-west-1");
+    EXPECT_EQ(bucket.description(), "Bucketry.S3Bucket:photos");
+    EXPECT_EQ(bucket.name(), "photos");
+    EXPECT_EQ(bucket.regionName(), "eu-west-1");
+}
+
+}  // namespace
