@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Bucketry/S3DeleteBucketRequest.h"
 #include "Bucketry/S3EndPoints.h"
 #include "Bucketry/S3GetBucketLocationRequest.h"
 #include "Bucketry/S3PutBucketRequest.h"
@@ -199,6 +200,16 @@ std::shared_ptr<S3Request> S3::createBucket(const std::string& bucketName,
         if (!error)
             bucket = std::make_shared<S3Bucket>(request->s3Info(), bucketName, std::move(regionName));
         onMain([bucket = std::move(bucket), error = std::move(error), completion] { completion(bucket, error); });
+    });
+    return request;
+}
+
+std::shared_ptr<S3Request> S3::deleteBucket(const std::string& bucketName, const std::string& bucketRegionName,
+                                            DeleteBucketCompletion completion)
+{
+    auto request = std::make_shared<S3DeleteBucketRequest>(m_s3Info);
+    request->start(bucketName, bucketRegionName, [completion = std::move(completion)](std::optional<S3Error> error) {
+        onMain([completion, error = std::move(error)] { completion(error); });
     });
     return request;
 }

@@ -29,6 +29,7 @@ public:
     // After an error the list is empty.
     using BucketsCompletion = std::function<void(std::vector<std::shared_ptr<S3Bucket>>, std::optional<S3Error>)>;
     using CreateBucketCompletion = std::function<void(std::shared_ptr<S3Bucket>, std::optional<S3Error>)>;
+    using DeleteBucketCompletion = std::function<void(std::optional<S3Error>)>;
 
     // `endPoint` with a scheme ("http://host:9000") gives host, port and the secure
     // flag ("http" alone is not secure; `useSecure` is then ignored); without one it
@@ -51,6 +52,9 @@ public:
     virtual std::shared_ptr<S3Request> createBucket(const std::string& bucketName,
                                                     const std::optional<std::string>& bucketRegionName,
                                                     CreateBucketCompletion completion);
+    // Empties the bucket, then deletes it. Cancelling stops the step that runs.
+    virtual std::shared_ptr<S3Request> deleteBucket(const std::string& bucketName, const std::string& bucketRegionName,
+                                                    DeleteBucketCompletion completion);
 
     // The region code in an Amazon S3 endpoint host ("s3-eu-west-1.amazonaws.com",
     // "s3.eu-west-1.amazonaws.com", "s3.dualstack.eu-west-1.amazonaws.com");

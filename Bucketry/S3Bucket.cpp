@@ -3,8 +3,13 @@
 #include <utility>
 
 #include "Bucketry/S3CreateDirectoryRequest.h"
+#include "Bucketry/S3DeleteFolderProcessor.h"
+#include "Bucketry/S3DeleteRequest.h"
 #include "Bucketry/S3DownloadFileRequest.h"
 #include "Bucketry/S3FileDownloadStream.h"
+#include "Bucketry/S3GetObjectACLRequest.h"
+#include "Bucketry/S3ListBucketRequest.h"
+#include "Bucketry/S3PutObjectACLRequest.h"
 #include "platform/Dispatch.h"
 
 namespace {
@@ -26,6 +31,19 @@ S3Bucket::S3Bucket(S3Info s3Info, std::string bucketName, std::string regionName
 std::string S3Bucket::description() const
 {
     return "Bucketry.S3Bucket:" + m_bucketName;
+}
+
+std::shared_ptr<S3Request> S3Bucket::list(const std::string& remotePath, ListCompletion completion)
+{
+    auto request = std::make_shared<S3ListBucketRequest>(m_s3Info);
+    request->request(m_bucketName, m_regionName, remotePath,
+                     [request, completion = std::move(completion)](std::vector<S3File> files,
+                                                                   std::optional<S3Error> error) {
+        onMain([request, completion, files = std::move(files), error = std::move(error)] {
+            completion(request, files, error);
+        });
+    });
+    return request;
 }
 
 std::shared_ptr<S3Request> S3Bucket::download(const std::string& remotePath,
@@ -68,6 +86,46 @@ std::shared_ptr<S3Request> S3Bucket::createDirectory(const std::string& remotePa
     request->request(m_bucketName, m_regionName, remotePath,
                      [request, completion = std::move(completion)](std::optional<S3Error> error) {
         onMain([request, completion, error = std::move(error)] { completion(request, error); });
+    });
+    return request;
+}
+
+std::shared_ptr<S3Request> S3Bucket::remove(const std::string& remotePath, DeleteCompletion completion)
+{
+    if (remotePath.ends_with('/')) {
+        auto processor = std::make_shared<S3DeleteFolderProcessor>(m_s3Info);
+        processor->request(m_bucketName, m_regionName, remotePath,
+                           [processor, completion = std::move(completion)](std::optional<S3Error> error) {
+            onMain([processor, completion, error = std::move(error)] { completion(processor, error); });
+        });
+        return processor;
+    }
+    auto request = std::make_shared<S3DeleteRequest>(m_s3Info);
+    request->request(m_bucketName, m_regionName, remotePath,
+                     [request, completion = std::move(completion)](std::optional<S3Error> error) {
+        onMain([request, completion, error = std::move(error)] { completion(request, error); });
+    });
+    return request;
+}
+
+std::shared_ptr<S3Request> S3Bucket::getACL(const std::string& remotePath, GetACLCompletion completion)
+{
+    auto request = std::make_shared<S3GetObjectACLRequest>(m_s3Info);
+    request->request(m_bucketName, m_regionName, remotePath,
+                     [completion = std::move(completion)](std::shared_ptr<const S3ACL> acl,
+                                                          std::optional<S3Error> error) {
+        onMain([completion, acl = std::move(acl), error = std::move(error)] { completion(acl, error); });
+    });
+    return request;
+}
+
+std::shared_ptr<S3Request> S3Bucket::setACL(const std::string& remotePath, const S3ACL& acl,
+                                            SetACLCompletion completion)
+{
+    auto request = std::make_shared<S3PutObjectACLRequest>(m_s3Info);
+    request->put(m_bucketName, m_regionName, remotePath, acl,
+                 [completion = std::move(completion)](std::optional<S3Error> error) {
+        onMain([completion, error = std::move(error)] { completion(error); });
     });
     return request;
 }

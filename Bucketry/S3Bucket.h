@@ -16,15 +16,24 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
+#include "Bucketry/S3ACL.h"
 #include "Bucketry/S3DownloadStream.h"
 #include "Bucketry/S3Error.h"
+#include "Bucketry/S3File.h"
 #include "Bucketry/S3Info.h"
 #include "Bucketry/S3Request.h"
 
 class S3Bucket {
 public:
+    using ListCompletion =
+        std::function<void(std::shared_ptr<S3Request>, std::vector<S3File>, std::optional<S3Error>)>;
     using DownloadCompletion = std::function<void(std::shared_ptr<S3Request>, std::optional<S3Error>)>;
+    using DeleteCompletion = std::function<void(std::shared_ptr<S3Request>, std::optional<S3Error>)>;
     using CreateDirectoryCompletion = std::function<void(std::shared_ptr<S3Request>, std::optional<S3Error>)>;
+    using GetACLCompletion = std::function<void(std::shared_ptr<const S3ACL>, std::optional<S3Error>)>;
+    using SetACLCompletion = std::function<void(std::optional<S3Error>)>;
 
     S3Bucket(S3Info s3Info, std::string bucketName, std::string regionName);
     virtual ~S3Bucket() = default;
@@ -35,6 +44,9 @@ public:
     // Every exchange of the bucket goes to this region's host.
     virtual std::string regionName() const { return m_regionName; }
 
+    // The entries directly below a folder ("/" for the top), all pages at once;
+    // none after an error.
+    virtual std::shared_ptr<S3Request> list(const std::string& remotePath, ListCompletion completion);
     // The object into the caller's sink.
     virtual std::shared_ptr<S3Request> download(const std::string& remotePath,
                                                 std::shared_ptr<S3DownloadStream> downloadStream,
@@ -44,9 +56,17 @@ public:
     // `S3EmptyRequest`, and nothing is sent. A failed download leaves no file.
     virtual std::shared_ptr<S3Request> download(const std::string& remotePath, const std::filesystem::path& localPath,
                                                 DownloadCompletion completion);
+    // One object; a path ending with "/" is a folder, deleted with everything below it.
+    // (`delete` is a keyword here.)
+    virtual std::shared_ptr<S3Request> remove(const std::string& remotePath, DeleteCompletion completion);
     // An empty object named `remotePath` + "/".
     virtual std::shared_ptr<S3Request> createDirectory(const std::string& remotePath,
                                                        CreateDirectoryCompletion completion);
+    // The object's access control list; none after an error.
+    virtual std::shared_ptr<S3Request> getACL(const std::string& remotePath, GetACLCompletion completion);
+    // Replaces the object's access control list with `acl`.
+    virtual std::shared_ptr<S3Request> setACL(const std::string& remotePath, const S3ACL& acl,
+                                              SetACLCompletion completion);
 
 private:
     const S3Info m_s3Info;

@@ -188,6 +188,57 @@ TEST_F(S3BucketServerTest, CreateDirectoryPutsAnEmptyObjectWithOneMoreSlash)
     EXPECT_EQ(sink->data(), "");
 }
 
+TEST_F(S3BucketServerTest, ListDeleteAndAccessListsGoThroughTheBucket)
+{
+    ASSERT_TRUE(server().putObjects(bucket, {{"docs/a.txt", "a"}, {"docs/b/c.txt", "c"}, {"docs-x/keep.txt", "k"},
+                                             {"top.txt", "top"}}));
+    const auto listNames = [&](const std::string& remotePath) {
+        s3test::MainCompletion<std::pair<std::vector<S3File>, std::optional<S3Error>>> done;
+        const auto returned = m_bucket->list(remotePath, [done](std::shared_ptr<S3Request>, std::vector<S3File> files,
+                                                                std::optional<S3Error> error) {
+            done.set({std::move(files), std::move(error)});
+        });
+        done.returned();
+        const auto [files, error] = done.wait();
+        EXPECT_TRUE(returned);
+        EXPECT_EQ(error, std::nullopt);
+        std::vector<std::string> names;
+        for (const S3File& file : files)
+            names.push_back(file.name + (file.isDirectory ? "/" : ""));
+        return names;
+    };
+    EXPECT_EQ(listNames("/"), (std::vector<std::string>{"docs/", "docs-x/", "top.txt"}));
+    EXPECT_EQ(listNames("/docs/"), (std::vector<std::string>{"a.txt", "b/"}));
+
+    // Without its last "/" a folder path names one object, which is not there.
+    EXPECT_EQ(run([&](auto completion) { return m_bucket->remove("/docs", completion); }).error, std::nullopt);
+    EXPECT_EQ(listNames("/docs/"), (std::vector<std::string>{"a.txt", "b/"}));
+    EXPECT_EQ(run([&](auto completion) { return m_bucket->remove("/top.txt", completion); }).error, std::nullopt);
+    EXPECT_EQ(run([&](auto completion) { return m_bucket->remove("/docs/", completion); }).error, std::nullopt);
+    EXPECT_EQ(listNames("/"), (std::vector<std::string>{"docs-x/"}));
+
+    s3test::MainCompletion<std::pair<std::shared_ptr<const S3ACL>, std::optional<S3Error>>> read;
+    m_bucket->getACL("/docs-x/keep.txt", [read](std::shared_ptr<const S3ACL> acl, std::optional<S3Error> error) {
+        read.set({std::move(acl), std::move(error)});
+    });
+    read.returned();
+    const auto [acl, readError] = read.wait();
+    ASSERT_TRUE(acl) << readError->description();
+
+    auto grants = acl->grants();
+    grants.emplace_back(std::make_shared<S3ACL::GranteeGroup>(S3ACL::GranteeGroupType::allUsers), S3ACL::Permission::read);
+    ASSERT_TRUE(server().clearLog());
+    s3test::MainCompletion<std::optional<S3Error>> written;
+    m_bucket->setACL("/docs-x/keep.txt", S3ACL(acl->owner(), grants),
+                     [written](std::optional<S3Error> error) { written.set(std::move(error)); });
+    written.returned();
+    EXPECT_EQ(written.wait(), std::nullopt);
+    const auto log = server().requestLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].path, "/" + bucket + "/docs-x/keep.txt");
+    EXPECT_EQ(log[0].query, "acl");
+}
+
 TEST(S3Bucket, DescriptionNamesTheClassAndTheBucket)
 {
     const S3Bucket bucket(S3Info{}, "photos", "eu-west-1");

@@ -166,6 +166,33 @@ TEST_F(S3ServiceServerTest, CreatingAnExistingBucketGivesTheServiceErrorAndNoBuc
     EXPECT_EQ(result.bucket, nullptr);
 }
 
+TEST_F(S3ServiceServerTest, BucketCreatedThenDeletedWithWhatItHeld)
+{
+    S3 s3 = serviceFor(server(), true, "us-east-1");
+    const std::string name = S3TestServer::uniqueBucketName("roundtrip");
+    const CreateResult created = createBucket(s3, name, std::nullopt);
+    ASSERT_EQ(created.error, std::nullopt) << created.error->description();
+    ASSERT_TRUE(server().putObjects(name, {{"a.txt", "a"}, {"dir/b.txt", "b"}}));
+
+    const auto deleteBucket = [&](const std::string& bucketName) {
+        s3test::MainCompletion<std::optional<S3Error>> done;
+        const auto request = s3.deleteBucket(bucketName, "us-east-1",
+                                             [done](std::optional<S3Error> error) { done.set(std::move(error)); });
+        done.returned();
+        EXPECT_TRUE(request);
+        return done.wait();
+    };
+    EXPECT_EQ(deleteBucket(name), std::nullopt);
+
+    const NamesAndRegions left = namesAndRegions(listBuckets(s3).buckets);
+    EXPECT_EQ(std::find_if(left.begin(), left.end(), [&](const auto& entry) { return entry.first == name; }),
+              left.end());
+
+    const std::optional<S3Error> missing = deleteBucket(name);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->code, "NoSuchBucket");
+}
+
 // A server of its own, so that the account holds exactly the buckets made here.
 TEST(S3ServiceAmazonServerTest, FailedLocationRequestFallsBackToTheAccountRegion)
 {
