@@ -7,9 +7,11 @@
 #include "Bucketry/S3DeleteRequest.h"
 #include "Bucketry/S3DownloadFileRequest.h"
 #include "Bucketry/S3FileDownloadStream.h"
+#include "Bucketry/S3FileUploadStream.h"
 #include "Bucketry/S3GetObjectACLRequest.h"
 #include "Bucketry/S3ListBucketRequest.h"
 #include "Bucketry/S3PutObjectACLRequest.h"
+#include "Bucketry/S3UploadFileRequest.h"
 #include "platform/Dispatch.h"
 
 namespace {
@@ -88,6 +90,32 @@ std::shared_ptr<S3Request> S3Bucket::createDirectory(const std::string& remotePa
         onMain([request, completion, error = std::move(error)] { completion(request, error); });
     });
     return request;
+}
+
+std::shared_ptr<S3Request> S3Bucket::upload(std::shared_ptr<S3UploadStream> uploadStream,
+                                            const std::string& remotePath, UploadCompletion completion)
+{
+    auto request = std::make_shared<S3UploadFileRequest>(m_s3Info);
+    request->request(m_bucketName, m_regionName, std::move(uploadStream), remotePath,
+                     [request, completion = std::move(completion)](std::optional<S3UploadFileResponse> response,
+                                                                   std::optional<S3Error> error) {
+        onMain([request, completion, response, error = std::move(error)] { completion(request, response, error); });
+    });
+    return request;
+}
+
+std::shared_ptr<S3Request> S3Bucket::upload(const std::filesystem::path& localPath, const std::string& remotePath,
+                                            UploadCompletion completion)
+{
+    auto stream = std::make_shared<S3FileUploadStream>(localPath);
+    if (stream->error()) {
+        auto request = std::make_shared<S3EmptyRequest>(m_s3Info);
+        onMain([request, completion = std::move(completion), error = *stream->error()] {
+            completion(request, std::nullopt, error);
+        });
+        return request;
+    }
+    return upload(std::move(stream), remotePath, std::move(completion));
 }
 
 std::shared_ptr<S3Request> S3Bucket::remove(const std::string& remotePath, DeleteCompletion completion)

@@ -24,12 +24,16 @@
 #include "Bucketry/S3File.h"
 #include "Bucketry/S3Info.h"
 #include "Bucketry/S3Request.h"
+#include "Bucketry/S3UploadFileResponse.h"
+#include "Bucketry/S3UploadStream.h"
 
 class S3Bucket {
 public:
     using ListCompletion =
         std::function<void(std::shared_ptr<S3Request>, std::vector<S3File>, std::optional<S3Error>)>;
     using DownloadCompletion = std::function<void(std::shared_ptr<S3Request>, std::optional<S3Error>)>;
+    using UploadCompletion = std::function<void(std::shared_ptr<S3Request>, std::optional<S3UploadFileResponse>,
+                                                std::optional<S3Error>)>;
     using DeleteCompletion = std::function<void(std::shared_ptr<S3Request>, std::optional<S3Error>)>;
     using CreateDirectoryCompletion = std::function<void(std::shared_ptr<S3Request>, std::optional<S3Error>)>;
     using GetACLCompletion = std::function<void(std::shared_ptr<const S3ACL>, std::optional<S3Error>)>;
@@ -56,6 +60,13 @@ public:
     // `S3EmptyRequest`, and nothing is sent. A failed download leaves no file.
     virtual std::shared_ptr<S3Request> download(const std::string& remotePath, const std::filesystem::path& localPath,
                                                 DownloadCompletion completion);
+    // The source's bytes as the object: one PUT up to 10 MiB, a multipart upload above.
+    virtual std::shared_ptr<S3Request> upload(std::shared_ptr<S3UploadStream> uploadStream,
+                                              const std::string& remotePath, UploadCompletion completion);
+    // A local file as the object. A file that cannot be opened gives "FileOpenError"
+    // through an `S3EmptyRequest`, and nothing is sent.
+    virtual std::shared_ptr<S3Request> upload(const std::filesystem::path& localPath, const std::string& remotePath,
+                                              UploadCompletion completion);
     // One object; a path ending with "/" is a folder, deleted with everything below it.
     // (`delete` is a keyword here.)
     virtual std::shared_ptr<S3Request> remove(const std::string& remotePath, DeleteCompletion completion);

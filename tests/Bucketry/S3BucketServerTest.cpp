@@ -239,6 +239,51 @@ TEST_F(S3BucketServerTest, ListDeleteAndAccessListsGoThroughTheBucket)
     EXPECT_EQ(log[0].query, "acl");
 }
 
+TEST_F(S3BucketServerTest, UploadOfALocalFileComesBackByDownload)
+{
+    struct Upload {
+        std::shared_ptr<S3Request> request;
+        std::optional<S3UploadFileResponse> response;
+        std::optional<S3Error> error;
+    };
+    const auto upload = [&](const fs::path& localPath, const std::string& remotePath) {
+        s3test::MainCompletion<Upload> done;
+        const auto returned = m_bucket->upload(localPath, remotePath,
+                                               [done](std::shared_ptr<S3Request> request,
+                                                      std::optional<S3UploadFileResponse> response,
+                                                      std::optional<S3Error> error) {
+            done.set({std::move(request), std::move(response), std::move(error)});
+        });
+        done.returned();
+        const Upload result = done.wait();
+        EXPECT_EQ(result.request, returned);
+        return result;
+    };
+
+    const std::string content(100 * 1024 + 7, 'u');
+    const fs::path source = m_folder / "source.bin";
+    {
+        std::ofstream out(source, std::ios::binary);
+        out << content;
+    }
+    const Upload sent = upload(source, "/up/source.bin");
+    ASSERT_EQ(sent.error, std::nullopt) << sent.error->description();
+    ASSERT_TRUE(sent.response);
+    EXPECT_EQ(sent.response->size, content.size());
+
+    const fs::path back = m_folder / "back.bin";
+    EXPECT_EQ(run([&](auto completion) { return m_bucket->download("/up/source.bin", back, completion); }).error,
+              std::nullopt);
+    EXPECT_EQ(readFile(back), content);
+
+    ASSERT_TRUE(server().clearLog());
+    const Upload missing = upload(m_folder / "no-such-file", "/up/missing.bin");
+    EXPECT_EQ(missing.error, S3Error::fileOpenError());
+    EXPECT_EQ(missing.response, std::nullopt);
+    EXPECT_TRUE(std::dynamic_pointer_cast<S3EmptyRequest>(missing.request));
+    EXPECT_TRUE(server().requestLog().empty());
+}
+
 TEST(S3Bucket, DescriptionNamesTheClassAndTheBucket)
 {
     const S3Bucket bucket(S3Info{}, "photos", "eu-west-1");
