@@ -144,6 +144,35 @@ TEST_F(S3BucketServerTest, DownloadIntoASinkGetsTheBodyOnlyOnSuccess)
     EXPECT_EQ(missing->writes(), 0) << "the error document reached the sink: " << missing->data();
 }
 
+TEST_F(S3BucketServerTest, CanceledDownloadGivesCanceledAndLeavesNoFile)
+{
+    const std::size_t size = 256 * 1024;
+    ASSERT_TRUE(server().putObject(bucket, "big.bin", std::string(size, 'd')));
+    ASSERT_GT(server().stall("GET", "^/" + bucket + "/big\\.bin$", 1, size / 4), 0);
+
+    const fs::path file = m_folder / "big.bin";
+    s3test::MainCompletion<RequestResult> done;
+    const auto request = m_bucket->download("/big.bin", file, [done](std::shared_ptr<S3Request> request,
+                                                                     std::optional<S3Error> error) {
+        done.set({std::move(request), std::move(error)});
+    });
+    done.returned();
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        std::error_code ec;
+        return fs::file_size(file, ec) == size / 4;
+    })) << "the first quarter never arrived";
+    ASSERT_TRUE(request->progress());
+    EXPECT_LT(request->progress()->percent, 100.0);
+
+    request->cancel();
+    const RequestResult result = done.wait();
+    ASSERT_TRUE(result.error);
+    EXPECT_TRUE(result.error->isCanceled()) << result.error->description();
+    EXPECT_EQ(request->progress(), S3Progress{100.0});
+    EXPECT_FALSE(fs::exists(file)) << "a partial file would pass for the object";
+    ASSERT_TRUE(server().clearFaults());
+}
+
 TEST_F(S3BucketServerTest, DownloadIntoAMissingFolderFailsAtOnceAndSendsNothing)
 {
     ASSERT_TRUE(server().putObject(bucket, "k.txt", "some text"));
