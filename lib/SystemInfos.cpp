@@ -9,12 +9,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <pwd.h>
 #include <unistd.h>
 
 #include "lib/BundleIdentifier.h"
 #include "lib/Constants.h"
 #include "lib/StandardUserDefaults.h"
+#include "platform/XdgDirs.h"
 
 namespace {
 
@@ -25,19 +25,6 @@ constexpr Language ALL_LANGUAGES[] = {Language::system, Language::en, Language::
 
 // A portal that is slow to start must not stall the caller for long.
 constexpr int PORTAL_TIMEOUT_MS = 200;
-
-std::string dataHome()
-{
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        const passwd* pw = getpwuid(getuid());
-        home = pw ? pw->pw_dir : "/";
-    }
-    return std::string(home) + "/.local/share";
-}
 
 // The freedesktop appearance setting: 1 prefers dark, 2 light, 0 no preference.
 std::optional<bool> portalPrefersDark()
@@ -79,7 +66,7 @@ const char* name(Language language)
 
 std::string SystemInfos::applicationDataPath()
 {
-    return createDirectory(dataHome() + "/" + applicationBundleIdentifier);
+    return createDirectory(platform::xdgDataHome() + "/" + applicationBundleIdentifier);
 }
 
 std::string SystemInfos::createDirectory(const std::string& path)

@@ -1,5 +1,7 @@
 #include "UserDefaults.h"
 
+#include "platform/XdgDirs.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,19 +141,6 @@ std::optional<DefaultsValue> fromJson(const json& j)
     }
 }
 
-std::string configHome()
-{
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        const passwd* pw = getpwuid(getuid());
-        home = pw ? pw->pw_dir : "/";
-    }
-    return std::string(home) + "/.config";
-}
-
 bool writeAll(int fd, const std::string& bytes)
 {
     size_t done = 0;
@@ -182,7 +170,7 @@ std::shared_ptr<UserDefaults> UserDefaults::forDomain(const std::string& domain)
 
 UserDefaults::UserDefaults(std::string domain) : m_domain(std::move(domain)) {}
 
-std::string UserDefaults::filePath() const { return configHome() + "/" + m_domain + "/" + FILE_NAME; }
+std::string UserDefaults::filePath() const { return xdgConfigHome() + "/" + m_domain + "/" + FILE_NAME; }
 
 void UserDefaults::loadIfNeeded()
 {

@@ -81,17 +81,6 @@ private:
     bool m_released = false;
 };
 
-// A GET of one object, to read back what an upload stored.
-class GetObject : public S3Request {
-public:
-    using S3Request::S3Request;
-    void get(const std::string& bucket, const std::string& key, s3test::Completed<S3RestResponse>& done)
-    {
-        S3Request::request("GET", std::nullopt, makePathAndQuery(bucket, "/" + key), std::nullopt, {}, nullptr,
-                           [&done](S3RestResponse response) { done.set(std::move(response)); });
-    }
-};
-
 class S3SinglePartUploadTest : public S3ServerTest {
 protected:
     std::shared_ptr<S3SinglePartUploadFileRequest> start(std::shared_ptr<S3UploadStream> source, const std::string& key,
@@ -117,7 +106,7 @@ protected:
     std::optional<std::string> stored(const std::string& key)
     {
         s3test::Completed<S3RestResponse> done;
-        std::make_shared<GetObject>(s3test::accountFor(server()))->get(bucket, key, done);
+        std::make_shared<s3test::GetObject>(s3test::accountFor(server()))->get(bucket, key, done);
         EXPECT_TRUE(done.wait());
         const S3RestResponse response = done.value();
         if (response.httpStatus != 200 || !response.body)

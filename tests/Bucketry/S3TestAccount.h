@@ -1,6 +1,7 @@
 // What the framework's tests against the test S3 server share: the account settings
 // that reach it, Amazon host names pointed at it, and a slot that a completion fills
-// on its delegate queue while the test thread waits by bounded polling.
+// on its delegate queue while the test thread waits by bounded polling, and a plain
+// GET to read back what an operation stored.
 #pragma once
 
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "Bucketry/S3Info.h"
+#include "Bucketry/S3Request.h"
 #include "Bucketry/S3Rest.h"
 #include "support/S3TestServer.h"
 #include "support/TestSupport.h"
@@ -87,6 +89,17 @@ private:
     std::optional<T> m_value;
     std::thread::id m_thread;
     int m_calls = 0;
+};
+
+// A GET of one object, to read back what an upload stored.
+class GetObject : public S3Request {
+public:
+    using S3Request::S3Request;
+    void get(const std::string& bucket, const std::string& key, Completed<S3RestResponse>& done)
+    {
+        S3Request::request("GET", std::nullopt, makePathAndQuery(bucket, "/" + key), std::nullopt, {}, nullptr,
+                           [&done](S3RestResponse response) { done.set(std::move(response)); });
+    }
 };
 
 }  // namespace s3test
