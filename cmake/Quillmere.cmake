@@ -12,14 +12,25 @@ function(quillmere_library)
   if(NOT ARG_SOURCES)
     return()
   endif()
-  # Headers join the sources so that AUTOMOC sees a new header at once; found only
-  # beside a .cpp of the same name, it missed them in incremental builds.
+  # Headers join the sources so that AUTOMOC scans every one of them.
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(APPEND ARG_SOURCES ${headers})
   if(ARG_SHARED)
     add_library(${ARG_NAME} SHARED ${ARG_SOURCES})
   else()
     add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
+  endif()
+  # Ninja reruns AUTOMOC only for headers it scanned before, so a new Qt class would
+  # miss its moc in an incremental build and fail to link: when the header list
+  # changes, drop the autogen stamp to make it scan again.
+  set(header_list ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_headers.txt)
+  set(previous "")
+  if(EXISTS ${header_list})
+    file(READ ${header_list} previous)
+  endif()
+  if(NOT previous STREQUAL "${headers}")
+    file(WRITE ${header_list} "${headers}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_autogen/timestamp)
   endif()
   target_include_directories(${ARG_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
