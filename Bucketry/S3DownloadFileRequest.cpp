@@ -67,42 +67,11 @@ void S3DownloadFileRequest::request(const std::string& bucketName, const std::st
                                     Completion completion)
 {
     auto sorter = std::make_shared<AnswerSorter>(std::move(downloadStream));
-    auto rest = std::make_shared<SortingRest>(s3Info(), sorter);
-    auto self = std::static_pointer_cast<S3DownloadFileRequest>(shared_from_this());
-    auto answer = [self, sorter, exchange = rest.get(), completion = std::move(completion)](S3RestResponse response) {
-        {
-            std::lock_guard lock(self->m_mutex);
-            if (self->m_rest.get() == exchange) {
-                self->m_rest.reset();
-                self->m_completed = true;
-            }
-        }
+    auto answer = [sorter, completion = std::move(completion)](S3RestResponse response) {
         if (response.httpStatus && !isSuccess(*response.httpStatus))
             response.body = sorter->errorDocument();
         completion(checkResponse(response, false));
     };
-
-    // Held while the exchange starts, so that a cancel waiting here finds it.
-    std::lock_guard lock(m_mutex);
-    m_rest = rest;
-    m_completed = false;
-    rest->request("GET", regionName, makePathAndQuery(bucketName, remotePath), std::nullopt, {}, sorter,
-                  std::move(answer));
-}
-
-void S3DownloadFileRequest::cancel()
-{
-    std::lock_guard lock(m_mutex);
-    if (m_rest)
-        m_rest->cancel();
-}
-
-std::optional<S3Progress> S3DownloadFileRequest::progress() const
-{
-    std::lock_guard lock(m_mutex);
-    if (m_completed)
-        return S3Progress{100.0};
-    if (!m_rest)
-        return std::nullopt;
-    return S3Progress{m_rest->progressPercent()};
+    S3Request::request(std::make_shared<SortingRest>(s3Info(), sorter), "GET", regionName,
+                       makePathAndQuery(bucketName, remotePath), std::nullopt, {}, sorter, std::move(answer));
 }

@@ -5,13 +5,11 @@
 //
 // Owner: std::shared_ptr, made with std::make_shared; the running exchange keeps it
 // alive. The completion runs once, on the exchange's delegate queue; the sink is
-// written there too. `m_mutex` guards the exchange fields and is never held while
-// the completion or the sink runs; lock order: this lock, then the exchange's.
+// written there too.
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -25,14 +23,4 @@ public:
 
     void request(const std::string& bucketName, const std::string& regionName, const std::string& remotePath,
                  std::shared_ptr<S3DownloadStream> downloadStream, Completion completion);
-
-    void cancel() override;
-    std::optional<S3Progress> progress() const override;
-
-private:
-    // The exchange is our own (it sorts the body by the answer's status), so this
-    // request keeps it instead of the base.
-    mutable std::mutex m_mutex;  // guards the fields below
-    std::shared_ptr<S3Rest> m_rest;
-    bool m_completed = false;
 };

@@ -29,7 +29,16 @@ std::shared_ptr<S3Rest> S3Request::request(std::string_view httpMethod, const st
                                            const S3Headers& headers, std::shared_ptr<S3DownloadStream> downloadStream,
                                            std::function<void(S3RestResponse)> completion)
 {
-    auto rest = std::make_shared<S3Rest>(m_s3Info);
+    return request(std::make_shared<S3Rest>(m_s3Info), httpMethod, regionName, pathAndQuery, std::move(body), headers,
+                   std::move(downloadStream), std::move(completion));
+}
+
+std::shared_ptr<S3Rest> S3Request::request(std::shared_ptr<S3Rest> rest, std::string_view httpMethod,
+                                           const std::optional<std::string>& regionName,
+                                           const S3PathAndQuery& pathAndQuery, std::optional<S3Bytes> body,
+                                           const S3Headers& headers, std::shared_ptr<S3DownloadStream> downloadStream,
+                                           std::function<void(S3RestResponse)> completion)
+{
     // The exchange keeps this request alive until its completion has run.
     auto wrapper = [self = shared_from_this(), exchange = rest.get(),
                     completion = std::move(completion)](S3RestResponse response) {

@@ -96,6 +96,12 @@ protected:
                                     const S3PathAndQuery& pathAndQuery, std::optional<S3Bytes> body,
                                     const S3Headers& headers, std::shared_ptr<S3DownloadStream> downloadStream,
                                     std::function<void(S3RestResponse)> completion);
+    // The same on an exchange the operation made itself (a subclass that watches the answer).
+    std::shared_ptr<S3Rest> request(std::shared_ptr<S3Rest> rest, std::string_view httpMethod,
+                                    const std::optional<std::string>& regionName, const S3PathAndQuery& pathAndQuery,
+                                    std::optional<S3Bytes> body, const S3Headers& headers,
+                                    std::shared_ptr<S3DownloadStream> downloadStream,
+                                    std::function<void(S3RestResponse)> completion);
 
 private:
     const S3Info m_s3Info;

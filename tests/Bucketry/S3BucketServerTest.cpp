@@ -20,33 +20,6 @@ struct RequestResult {
     std::optional<S3Error> error;
 };
 
-// Keeps every chunk it is given.
-class RecordingSink : public S3DownloadStream {
-public:
-    bool write(S3ByteView data) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_data.append(reinterpret_cast<const char*>(data.data()), data.size());
-        ++m_writes;
-        return true;
-    }
-    std::string data() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_data;
-    }
-    int writes() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_writes;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::string m_data;
-    int m_writes = 0;
-};
-
 std::string readFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -132,12 +105,12 @@ TEST_F(S3BucketServerTest, DownloadIntoASinkGetsTheBodyOnlyOnSuccess)
 {
     ASSERT_TRUE(server().putObject(bucket, "k.txt", "some text"));
 
-    const auto good = std::make_shared<RecordingSink>();
+    const auto good = std::make_shared<s3test::RecordingSink>();
     const RequestResult ok = run([&](auto completion) { return m_bucket->download("/k.txt", good, completion); });
     EXPECT_EQ(ok.error, std::nullopt);
     EXPECT_EQ(good->data(), "some text");
 
-    const auto missing = std::make_shared<RecordingSink>();
+    const auto missing = std::make_shared<s3test::RecordingSink>();
     const RequestResult failed = run([&](auto completion) { return m_bucket->download("/nope.txt", missing, completion); });
     ASSERT_TRUE(failed.error);
     EXPECT_EQ(failed.error->code, "NoSuchKey");
@@ -211,7 +184,7 @@ TEST_F(S3BucketServerTest, CreateDirectoryPutsAnEmptyObjectWithOneMoreSlash)
     }
 
     // The folder marker is there to be read.
-    const auto sink = std::make_shared<RecordingSink>();
+    const auto sink = std::make_shared<s3test::RecordingSink>();
     const RequestResult marker = run([&](auto completion) { return m_bucket->download("/docs/", sink, completion); });
     EXPECT_EQ(marker.error, std::nullopt);
     EXPECT_EQ(sink->data(), "");

@@ -24,35 +24,6 @@ public:
     using S3Request::request;
 };
 
-// Keeps every chunk; refuses from the moment `refuse` is set (keeping that chunk too).
-class RecordingSink : public S3DownloadStream {
-public:
-    explicit RecordingSink(bool refuse = false) : m_refuse(refuse) {}
-    bool write(S3ByteView data) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_data.append(reinterpret_cast<const char*>(data.data()), data.size());
-        ++m_writes;
-        return !m_refuse;
-    }
-    std::string data() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_data;
-    }
-    int writes() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_writes;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::string m_data;
-    int m_writes = 0;
-    const bool m_refuse;
-};
-
 S3Bytes bytes(std::string_view text)
 {
     const S3ByteView view = s3Bytes(text);
@@ -213,7 +184,7 @@ TEST_F(S3RestServerTest, AnswerComesInMemoryOrThroughTheCallersSink)
     EXPECT_EQ(inMemory.rest->uploadPercent(), std::nullopt) << "a GET has no body to send";
     EXPECT_EQ(inMemory.rest->downloadPercent(), 100.0);
 
-    const auto sink = std::make_shared<RecordingSink>();
+    const auto sink = std::make_shared<s3test::RecordingSink>();
     const S3RestResponse streamed = run(account(), {"GET", std::nullopt, objectPath("k.txt"), {}, {}, sink});
     EXPECT_EQ(streamed.httpStatus, 200);
     EXPECT_EQ(streamed.body, std::nullopt);
@@ -310,7 +281,7 @@ TEST_F(S3RestServerTest, ServerAnswersAreJudgedByTheOneRule)
 TEST_F(S3RestServerTest, SinkThatRefusesDataEndsTheRequestAsCanceled)
 {
     ASSERT_TRUE(server().putObject(bucket, "k", std::string(64 * 1024, 'r')));
-    const auto sink = std::make_shared<RecordingSink>(true);
+    const auto sink = std::make_shared<s3test::RecordingSink>(true);
     const Exchange exchange = start(account(), {"GET", std::nullopt, objectPath("k"), {}, {}, sink});
     const S3RestResponse response = exchange.wait();
     ASSERT_TRUE(response.error);
@@ -326,7 +297,7 @@ TEST_F(S3RestServerTest, CancelDuringADownloadGivesCanceledAndFullProgress)
     ASSERT_TRUE(server().putObject(bucket, "big.bin", std::string(size, 'd')));
     ASSERT_GT(server().stall("GET", "^/" + bucket + "/big\\.bin$", 1, size / 4), 0);
 
-    const auto sink = std::make_shared<RecordingSink>();
+    const auto sink = std::make_shared<s3test::RecordingSink>();
     const Exchange exchange = start(account(), {"GET", std::nullopt, objectPath("big.bin"), {}, {}, sink});
     EXPECT_TRUE(testsupport::pumpUntil([&] { return percent(*exchange.request) == 25.0; }))
         << "progress " << percent(*exchange.request);

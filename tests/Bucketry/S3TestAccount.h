@@ -1,7 +1,7 @@
 // What the framework's tests against the test S3 server share: the account settings
 // that reach it, Amazon host names pointed at it, and a slot that a completion fills
 // on its delegate queue while the test thread waits by bounded polling, and a plain
-// GET to read back what an operation stored.
+// GET to read back what an operation stored, and a sink that records what it gets.
 #pragma once
 
 #include <mutex>
@@ -100,6 +100,35 @@ public:
         S3Request::request("GET", std::nullopt, makePathAndQuery(bucket, "/" + key), std::nullopt, {}, nullptr,
                            [&done](S3RestResponse response) { done.set(std::move(response)); });
     }
+};
+
+// Keeps every chunk; refuses from the moment `refuse` is set (keeping that chunk too).
+class RecordingSink : public S3DownloadStream {
+public:
+    explicit RecordingSink(bool refuse = false) : m_refuse(refuse) {}
+    bool write(S3ByteView data) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_data.append(reinterpret_cast<const char*>(data.data()), data.size());
+        ++m_writes;
+        return !m_refuse;
+    }
+    std::string data() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_data;
+    }
+    int writes() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_writes;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::string m_data;
+    int m_writes = 0;
+    const bool m_refuse;
 };
 
 }  // namespace s3test
