@@ -102,17 +102,7 @@ protected:
         return done.done() ? done.value() : UploadResult{};
     }
 
-    // The object's body, or none when the server does not have it.
-    std::optional<std::string> stored(const std::string& key)
-    {
-        s3test::Completed<S3RestResponse> done;
-        std::make_shared<s3test::GetObject>(s3test::accountFor(server()))->get(bucket, key, done);
-        EXPECT_TRUE(done.wait());
-        const S3RestResponse response = done.value();
-        if (response.httpStatus != 200 || !response.body)
-            return std::nullopt;
-        return std::string(response.body->begin(), response.body->end());
-    }
+    std::optional<std::string> stored(const std::string& key) { return s3test::storedObject(server(), bucket, key); }
 
     bool storedAs(const std::string& key, const std::string& data) { return stored(key) == data; }
 

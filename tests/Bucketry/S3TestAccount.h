@@ -102,6 +102,19 @@ public:
     }
 };
 
+// The object's body as the server has it, or none when it has no such object.
+inline std::optional<std::string> storedObject(const testsupport::S3TestServer& server, const std::string& bucket,
+                                               const std::string& key)
+{
+    Completed<S3RestResponse> done;
+    std::make_shared<GetObject>(accountFor(server))->get(bucket, key, done);
+    EXPECT_TRUE(done.wait());
+    const S3RestResponse response = done.value();
+    if (response.httpStatus != 200 || !response.body)
+        return std::nullopt;
+    return std::string(response.body->begin(), response.body->end());
+}
+
 // Keeps every chunk; refuses from the moment `refuse` is set (keeping that chunk too).
 class RecordingSink : public S3DownloadStream {
 public:
