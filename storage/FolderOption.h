@@ -27,6 +27,15 @@ struct FolderOption {
         bool operator==(const Parameter&) const = default;
     };
 
+    // The dialog's answer for one parameter, in the order of `parameters`.
+    struct Value {
+        Parameter::Type type = Parameter::Type::list;
+        // The index chosen in the list.
+        std::optional<int> list;
+
+        bool operator==(const Value&) const = default;
+    };
+
     // The name of the kind of folder the dialog creates, shown as the kind of such folders.
     std::string displayName;
     std::string menuTitle;

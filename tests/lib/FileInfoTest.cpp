@@ -4,6 +4,7 @@
 #include "lib/FileInfo.h"
 #include "lib/SystemInfos.h"
 #include "storage/StorageItem.h"
+#include "support/StorageItemStub.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(FileInfo, TypeIdentifierComesFromTheExtension)
     EXPECT_EQ(FileInfo::typeIconName(""), "");
 }
 
-class Item : public StorageItem {
+class Item : public testsupport::StorageItemStub {
 public:
     Item(std::shared_ptr<StorageItem> parent, std::optional<FolderOption> option)
         : m_parent(parent), m_option(std::move(option))

@@ -11,6 +11,7 @@
 #include "lib/JSON.h"
 #include "lib/Path.h"
 #include "storage/StorageItem.h"
+#include "support/StorageItemStub.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -150,7 +151,7 @@ TEST(PathTest, ReducePaths)
     }
 }
 
-class FakeItem : public StorageItem {
+class FakeItem : public testsupport::StorageItemStub {
 public:
     FakeItem(std::string name, bool folder, const std::shared_ptr<FakeItem>& parent = nullptr)
         : m_name(std::move(name)), m_folder(folder), m_parent(parent)
