@@ -22,3 +22,17 @@ void ViewControllerBase::showAlertSheet(const QString& informativeText,
     }
     box->open();
 }
+
+void ViewControllerBase::presentAsSheet(QWidget* window)
+{
+    setParent(window ? window->window() : nullptr, Qt::Dialog);
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    show();
+}
+
+void ViewControllerBase::dismiss()
+{
+    m_closed = true;
+    close();
+}

@@ -17,12 +17,12 @@ void Window::registerWindow(const QString& name, Factory factory)
     registry().insert(name, std::move(factory));
 }
 
-std::unique_ptr<QWidget> Window::loadWindowController(const QString& storyboardName)
+QWidget* Window::loadWindowController(const QString& name)
 {
-    std::unique_ptr<QWidget> made = make(storyboardName, nullptr);
-    if (made && !made->isWindow())
+    std::unique_ptr<QWidget> made = make(name, nullptr);
+    if (!made || !made->isWindow())
         return nullptr;
-    return made;
+    return release(std::move(made));
 }
 
 std::unique_ptr<QWidget> Window::make(const QString& name, QObject* owner)
@@ -31,4 +31,10 @@ std::unique_ptr<QWidget> Window::make(const QString& name, QObject* owner)
     if (found == registry().constEnd() || !*found)
         return nullptr;
     return (*found)(owner);
+}
+
+QWidget* Window::release(std::unique_ptr<QWidget> window)
+{
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    return window.release();
 }

@@ -2,6 +2,14 @@
 // class registers a factory under its name ("StorageWindow", "PreferencesWindow",
 // "AboutWindow", "FileInformationWindow", "ConfirmOverwriteWindow", "FeedbackWindow",
 // "InitializeInfoDownloadWindow"), and callers ask for a window by that name.
+//
+// Ownership, the one rule for every window and sheet of the application: a window or
+// sheet deletes itself once it closes (Qt::WA_DeleteOnClose). Whoever opens one keeps
+// at most a QPointer to it (or follows its destroyed signal to drop it from a list)
+// and never deletes it; to get rid of one, close it, shown or not. The loaders below
+// set the attribute on every window they hand out; ViewControllerBase::presentAsSheet
+// does the same for sheets.
+//
 // Static operations only; main thread only.
 #pragma once
 
@@ -15,7 +23,8 @@ class QObject;
 
 class Window {
 public:
-    // Builds one window; the owner is the object the window reports to (may be null).
+    // Builds one window and hands it to the loader; the owner is the object the window
+    // reports to (may be null).
     using Factory = std::function<std::unique_ptr<QWidget>(QObject* owner)>;
 
     Window() = delete;
@@ -24,23 +33,24 @@ public:
     static void registerWindow(const QString& name, Factory factory);
 
     // The window of that name if it is a window of class W (or derived from it), else
-    // null; also null for an unknown name. The caller owns the window.
+    // null; also null for an unknown name. The window deletes itself when it closes.
     template <class W>
-    static std::unique_ptr<W> loadWindow(const QString& nibName, QObject* owner)
+    static W* loadWindow(const QString& name, QObject* owner)
     {
         static_assert(std::is_base_of_v<QWidget, W>, "a window is a widget");
-        std::unique_ptr<QWidget> made = make(nibName, owner);
+        std::unique_ptr<QWidget> made = make(name, owner);
         auto* window = dynamic_cast<W*>(made.get());
         if (!window || !window->isWindow())
             return nullptr;
-        made.release();
-        return std::unique_ptr<W>(window);
+        return static_cast<W*>(release(std::move(made)));
     }
 
-    // The window of that name, or null for an unknown name. The caller owns it and
-    // converts it to its own class.
-    static std::unique_ptr<QWidget> loadWindowController(const QString& storyboardName);
+    // The window of that name, or null for an unknown name; the caller converts it to
+    // its own class. The window deletes itself when it closes.
+    static QWidget* loadWindowController(const QString& name);
 
 private:
     static std::unique_ptr<QWidget> make(const QString& name, QObject* owner);
+    // Hands a made window over to itself: from now on its close deletes it.
+    static QWidget* release(std::unique_ptr<QWidget> window);
 };

@@ -7,6 +7,7 @@
 WindowBase::WindowBase(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
 {
+    setAttribute(Qt::WA_DeleteOnClose);
 }
 
 void WindowBase::keyPressEvent(QKeyEvent* event)

@@ -24,11 +24,16 @@ protected:
     {
         previousLanguage = SystemInfos::language();
         SystemInfos::setLanguage(Language::en);
-        window.resize(400, 300);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window->resize(400, 300);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
-    void TearDown() override { SystemInfos::setLanguage(previousLanguage); }
+    void TearDown() override
+    {
+        SystemInfos::setLanguage(previousLanguage);
+        window->close();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return window.isNull(); }));
+    }
 
     // Opens a sheet, ends it by `end` and answers what the completion got (none if it
     // was never called); fails when the completion runs more than once.
@@ -36,11 +41,11 @@ protected:
     {
         std::optional<bool> result;
         int calls = 0;
-        ViewUtil::showConfirmSheet("Remove \"<b>report.txt</b>\"?", &window, [&](bool ok) {
+        ViewUtil::showConfirmSheet("Remove \"<b>report.txt</b>\"?", window, [&](bool ok) {
             ++calls;
             result = ok;
         });
-        QPointer<QMessageBox> box = window.findChild<QMessageBox*>();
+        QPointer<QMessageBox> box = window->findChild<QMessageBox*>();
         EXPECT_TRUE(box);
         if (!box)
             return std::nullopt;
@@ -52,14 +57,14 @@ protected:
     }
 
     Language previousLanguage = Language::system;
-    WindowBase window;
+    QPointer<WindowBase> window = new WindowBase;
 };
 
 TEST_F(ConfirmSheetTest, SheetShowsTheLookedUpTextsWithOkFirst)
 {
     ASSERT_NE(englishText(StringID::confirmTitle), "confirmTitle") << "the text tables must be found";
-    ViewUtil::showConfirmSheet("Remove \"<b>report.txt</b>\"?", &window, [](bool) {});
-    QMessageBox* box = window.findChild<QMessageBox*>();
+    ViewUtil::showConfirmSheet("Remove \"<b>report.txt</b>\"?", window, [](bool) {});
+    QMessageBox* box = window->findChild<QMessageBox*>();
     ASSERT_TRUE(box);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return box->isVisible(); }));
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);

@@ -12,7 +12,8 @@ namespace {
 
 class TestController : public ViewControllerBase {
 public:
-    void dismiss() { m_closed = true; }
+    using ViewControllerBase::dismiss;
+    void markClosed() { m_closed = true; }
 };
 
 class ViewControllerBaseTest : public ::testing::Test {
@@ -20,15 +21,20 @@ protected:
     void SetUp() override
     {
         controller = new TestController;
-        window.setCentralWidget(controller);
-        window.resize(400, 300);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window->setCentralWidget(controller);
+        window->resize(400, 300);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override
+    {
+        window->close();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return window.isNull(); }));
     }
 
-    QMessageBox* sheet() const { return window.findChild<QMessageBox*>(); }
+    QMessageBox* sheet() const { return window->findChild<QMessageBox*>(); }
 
-    WindowBase window;
+    QPointer<WindowBase> window = new WindowBase;
     TestController* controller = nullptr;
     int completions = 0;
 };
@@ -74,7 +80,7 @@ TEST_F(ViewControllerBaseTest, MessageTextGoesAboveTheInformativeText)
 
 TEST_F(ViewControllerBaseTest, ClosedControllerShowsNothingAndNeverCompletes)
 {
-    controller->dismiss();
+    controller->markClosed();
     controller->showAlertSheet("Gone", std::nullopt, [this] { ++completions; });
     EXPECT_FALSE(sheet());
     EXPECT_EQ(completions, 0);
@@ -85,7 +91,7 @@ TEST_F(ViewControllerBaseTest, ControllerInNoShownWindowShowsNothing)
     TestController loose;
     loose.showAlertSheet("Nowhere", std::nullopt, [this] { ++completions; });
     EXPECT_FALSE(loose.findChild<QMessageBox*>());
-    window.hide();
+    window->hide();
     controller->showAlertSheet("Hidden", std::nullopt, [this] { ++completions; });
     EXPECT_FALSE(sheet());
     EXPECT_EQ(completions, 0);
@@ -96,10 +102,25 @@ TEST_F(ViewControllerBaseTest, CompletionOfADestroyedControllerIsNotCalled)
     controller->showAlertSheet("Later", std::nullopt, [this] { ++completions; });
     QPointer<QMessageBox> box = sheet();
     ASSERT_TRUE(box);
-    delete window.takeCentralWidget();
+    delete window->takeCentralWidget();
     QTest::keyClick(box, Qt::Key_Escape);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return box.isNull(); }));
     EXPECT_EQ(completions, 0);
+}
+
+TEST_F(ViewControllerBaseTest, SheetIsModalToItsWindowAndDeletesItselfWhenDismissed)
+{
+    QPointer<TestController> sheetController = new TestController;
+    sheetController->presentAsSheet(controller);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return sheetController->isVisible(); }));
+    EXPECT_TRUE(sheetController->isWindow());
+    EXPECT_EQ(sheetController->parentWidget(), window.data());
+    EXPECT_EQ(sheetController->windowModality(), Qt::WindowModal);
+
+    sheetController->dismiss();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return sheetController.isNull(); }));
+    EXPECT_TRUE(window->isVisible()) << "the window under the sheet stays";
+    EXPECT_EQ(window->centralWidget(), controller);
 }
 
 }  // namespace

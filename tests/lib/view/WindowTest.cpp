@@ -1,10 +1,12 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "lib/view/Window.h"
 #include "lib/view/WindowBase.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -15,10 +17,37 @@ public:
 
 class OtherTestWindow : public WindowBase {};
 
+// A window that is not a WindowBase: the loader still makes it delete itself on close.
+class PlainTestWindow : public QWidget {};
+
 class StubbornWindow : public WindowBase {
+public:
+    bool refuse = true;
+
 protected:
-    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    void closeEvent(QCloseEvent* event) override { event->setAccepted(!refuse); }
 };
+
+// Waits until the window has deleted itself. A deleteLater made outside any event
+// handler waits for the event loop proper, which a test never enters: run it here.
+template <class W>
+bool goes(const QPointer<W>& window)
+{
+    return testsupport::pumpUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window.isNull();
+    });
+}
+
+// Closes the window, shown or not, and waits until it has deleted itself.
+bool closesAndGoes(QWidget* window)
+{
+    QPointer<QWidget> guard = window;
+    if (!guard)
+        return false;
+    guard->close();
+    return goes(guard);
+}
 
 TEST(WindowTest, RegistryAnswersOnlyKnownNamesOfTheWantedClass)
 {
@@ -29,17 +58,46 @@ TEST(WindowTest, RegistryAnswersOnlyKnownNamesOfTheWantedClass)
         return window;
     });
 
-    const std::unique_ptr<AboutTestWindow> about = Window::loadWindow<AboutTestWindow>("TestAboutWindow", &owner);
+    AboutTestWindow* about = Window::loadWindow<AboutTestWindow>("TestAboutWindow", &owner);
     ASSERT_TRUE(about);
     EXPECT_EQ(about->owner, &owner);
-    EXPECT_TRUE(Window::loadWindow<WindowBase>("TestAboutWindow", nullptr)) << "a derived class qualifies";
+    EXPECT_TRUE(closesAndGoes(about));
+    EXPECT_TRUE(closesAndGoes(Window::loadWindow<WindowBase>("TestAboutWindow", nullptr))) << "a derived class qualifies";
     EXPECT_FALSE(Window::loadWindow<OtherTestWindow>("TestAboutWindow", nullptr));
     EXPECT_FALSE(Window::loadWindow<AboutTestWindow>("NoSuchWindow", nullptr));
     EXPECT_FALSE(Window::loadWindow<AboutTestWindow>("testaboutwindow", nullptr));
 
-    const std::unique_ptr<QWidget> fromController = Window::loadWindowController("TestAboutWindow");
-    EXPECT_TRUE(dynamic_cast<AboutTestWindow*>(fromController.get()));
+    QWidget* fromController = Window::loadWindowController("TestAboutWindow");
+    EXPECT_TRUE(dynamic_cast<AboutTestWindow*>(fromController));
+    EXPECT_TRUE(closesAndGoes(fromController));
     EXPECT_FALSE(Window::loadWindowController("NoSuchWindow"));
+}
+
+TEST(WindowTest, EveryLoadedWindowDeletesItselfOnClose)
+{
+    Window::registerWindow("TestPlainWindow", [](QObject*) { return std::make_unique<PlainTestWindow>(); });
+    struct Case {
+        const char* name;
+        bool show;
+        bool fromController;
+    };
+    const Case cases[] = {
+        {"shown, by loadWindow", true, false},
+        {"never shown, by loadWindow", false, false},
+        {"shown, by loadWindowController", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> window = c.fromController ? Window::loadWindowController("TestPlainWindow")
+                                                    : Window::loadWindow<PlainTestWindow>("TestPlainWindow", nullptr);
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
+        if (c.show) {
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        }
+        EXPECT_TRUE(closesAndGoes(window));
+    }
 }
 
 TEST(WindowTest, RegistryRefusesAWidgetThatIsNoWindow)
@@ -79,24 +137,34 @@ TEST(WindowBaseTest, OnlyControlWClosesTheWindow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WindowBase window;
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QPointer<WindowBase> window = new WindowBase;
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, c.text);
-        QCoreApplication::sendEvent(&window, &press);
-        EXPECT_EQ(window.isVisible(), !c.closes);
+        QCoreApplication::sendEvent(window, &press);
         // What it does not handle goes on to the base, which leaves it unhandled.
         EXPECT_EQ(press.isAccepted(), c.closes);
+        if (c.closes) {
+            EXPECT_TRUE(goes(window)) << "a closed window deletes itself";
+        } else {
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_TRUE(closesAndGoes(window));
+        }
     }
 }
 
 TEST(WindowBaseTest, ControlWAsksTheWindowFirst)
 {
-    StubbornWindow window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
-    EXPECT_TRUE(window.isVisible());
+    QPointer<StubbornWindow> window = new StubbornWindow;
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    testsupport::pumpFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(window) << "a refused close keeps the window";
+    EXPECT_TRUE(window->isVisible());
+    window->refuse = false;
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(goes(window));
 }
 
 }  // namespace
