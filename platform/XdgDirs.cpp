@@ -26,4 +26,20 @@ std::string fromEnvironment(const char* name, const char* fallbackBelowHome)
 std::string xdgConfigHome() { return fromEnvironment("XDG_CONFIG_HOME", "/.config"); }
 std::string xdgDataHome() { return fromEnvironment("XDG_DATA_HOME", "/.local/share"); }
 
+std::optional<std::string> xdgRuntimeDir()
+{
+    const char* value = std::getenv("XDG_RUNTIME_DIR");
+    if (value && value[0] == '/')
+        return std::string(value);
+    return std::nullopt;
+}
+
+std::optional<std::string> instanceLockPath(const std::string& bundleIdentifier)
+{
+    auto runtime = xdgRuntimeDir();
+    if (!runtime)
+        return std::nullopt;
+    return *runtime + "/" + bundleIdentifier + ".lock";
+}
+
 }  // namespace platform
