@@ -1,0 +1,149 @@
+#include "s3storage/AmazonS3StorageRootItem.h"
+
+#include <mutex>
+#include <utility>
+
+#include "Bucketry/S3EndPoints.h"
+#include "lib/StringManager.h"
+#include "s3storage/AmazonS3StorageBucketItem.h"
+
+namespace {
+
+// What every S3 account offers: the access pane and both address forms.
+constexpr StorageCapability BASE_CAPABILITIES{StorageCapability::aclConfiguration, StorageCapability::httpURL,
+                                              StorageCapability::httpsURL};
+
+// A compatible service's host carries no region of its own.
+constexpr const char* COMPATIBLE_REGION = "us-east-1";
+
+FolderOption makeBucketCreationOption(Language language, bool isCompatible)
+{
+    const StringManager& strings = StringManager::shared();
+    FolderOption option;
+    option.displayName = strings.string(language, StringID::amazonS3BucketDisplayName);
+    option.menuTitle = strings.string(language, StringID::amazonS3CreateFolderMenuTitle);
+    option.listExpandable = false;
+    option.title = strings.string(language, StringID::amazonS3CreateFolderTitle);
+    option.folderNameTitle = strings.string(language, StringID::amazonS3CreateFolderNameTitle);
+    if (isCompatible)
+        return option;
+
+    const std::string code = name(language);
+    FolderOption::Parameter region;
+    region.type = FolderOption::Parameter::Type::list;
+    region.name = strings.string(language, StringID::amazonS3CreateFolderRegionTitle);
+    FolderOption::Parameter::List list;
+    const auto& endPoints = S3EndPoints();
+    for (std::size_t index = 0; index < endPoints.size(); ++index) {
+        const S3EndPoint& endPoint = endPoints[index];
+        list.items.push_back(language == Language::ja ? endPoint.jpName : endPoint.name);
+        if (endPoint.languageDefault == code)
+            list.default_ = static_cast<int>(index);
+    }
+    region.list = std::move(list);
+    option.parameters.push_back(std::move(region));
+    return option;
+}
+
+std::map<Language, FolderOption> makeBucketCreationOptions(bool isCompatible)
+{
+    return {{Language::en, makeBucketCreationOption(Language::en, isCompatible)},
+            {Language::ja, makeBucketCreationOption(Language::ja, isCompatible)}};
+}
+
+}  // namespace
+
+AmazonS3StorageRootItem::AmazonS3StorageRootItem(std::string rootName, bool isCompatible,
+                                                 StorageCapability excludedCapabilities, std::string accessKeyID,
+                                                 std::string secretAccessKey, std::string endPoint,
+                                                 S3::SignVersion signVersion)
+    : m_rootName(std::move(rootName))
+{
+    std::string regionName = isCompatible ? COMPATIBLE_REGION : S3::extractRegionNameFrom(endPoint);
+    // The scheme of the endpoint text decides; a bare host name talks HTTPS.
+    m_s3 = std::make_shared<S3>(isCompatible, std::move(accessKeyID), std::move(secretAccessKey), true, endPoint,
+                                std::move(regionName), signVersion);
+    StorageCapability capabilities = BASE_CAPABILITIES;
+    if (m_s3->isSecure())
+        capabilities.insert(StorageCapability::secureConnection);
+    m_folderCapabilities = capabilities.subtracting(excludedCapabilities);
+    m_fileCapabilities = m_folderCapabilities;
+}
+
+std::string AmazonS3StorageRootItem::name() const
+{
+    return m_rootName;
+}
+
+std::optional<StorageItem::Children> AmazonS3StorageRootItem::children() const
+{
+    if (!m_bucketItems)
+        return std::nullopt;
+    return Children(m_bucketItems->begin(), m_bucketItems->end());
+}
+
+bool AmazonS3StorageRootItem::canCreateFolder() const
+{
+    return true;
+}
+
+bool AmazonS3StorageRootItem::canDelete() const
+{
+    return false;
+}
+
+bool AmazonS3StorageRootItem::canRename() const
+{
+    return false;
+}
+
+std::optional<FolderOption> AmazonS3StorageRootItem::folderOption() const
+{
+    const auto& options = bucketCreationOptions(m_s3->isCompatible());
+    const auto found = options.find(SystemInfos::effectiveLanguage());
+    if (found == options.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::shared_ptr<AmazonS3StorageRootItem> AmazonS3StorageRootItem::root() const
+{
+    // The root's weak reference to itself.
+    return std::static_pointer_cast<AmazonS3StorageRootItem>(
+        std::const_pointer_cast<StorageItem>(weak_from_this().lock()));
+}
+
+std::vector<std::shared_ptr<AmazonS3StorageBucketItem>> AmazonS3StorageRootItem::makeBucketItems(
+    const std::vector<std::shared_ptr<S3Bucket>>& s3Buckets)
+{
+    const auto self = root();
+    std::vector<std::shared_ptr<AmazonS3StorageBucketItem>> items;
+    items.reserve(s3Buckets.size());
+    for (const auto& s3Bucket : s3Buckets)
+        items.push_back(
+            std::make_shared<AmazonS3StorageBucketItem>(self, self, S3File(true, s3Bucket->name()), s3Bucket));
+    return items;
+}
+
+std::optional<std::string> AmazonS3StorageRootItem::publicHost(const S3Bucket& s3Bucket) const
+{
+    if (m_s3->isCompatible())
+        return m_s3->endPoint();
+    const std::string regionName = s3Bucket.regionName();
+    for (const S3EndPoint& endPoint : S3EndPoints())
+        if (endPoint.regionName == regionName)
+            return endPoint.endPoint;
+    return std::nullopt;
+}
+
+const std::map<Language, FolderOption>& AmazonS3StorageRootItem::bucketCreationOptions(bool isCompatible)
+{
+    static std::once_flag compatibleOnce, amazonOnce;
+    static std::map<Language, FolderOption> compatibleOptions, amazonOptions;
+    if (isCompatible) {
+        std::call_once(compatibleOnce, [] { compatibleOptions = makeBucketCreationOptions(true); });
+        return compatibleOptions;
+    }
+    std::call_once(amazonOnce, [] { amazonOptions = makeBucketCreationOptions(false); });
+    return amazonOptions;
+}

@@ -1,0 +1,88 @@
+// The root of an S3 account's tree (Amazon S3, an S3-compatible service, the maker's
+// S3-compatible service; the maker's storage service subclasses it). It owns the
+// account's framework client, the capability sets every item of the tree reports,
+// the bucket items and the tree's one observer list. Its children are the buckets,
+// which only the bucket list loads.
+//
+// The maker's service replaces displayName, canCreateFolder, canDelete, folderOption,
+// logTitle and makeBucketItems: they stay virtual.
+//
+// Ownership: the account's connection holds the root, the root its bucket items.
+// Made with std::make_shared. Main thread only.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Bucketry/S3.h"
+#include "lib/SystemInfos.h"
+#include "s3storage/AmazonS3StorageItem.h"
+
+class AmazonS3RenameRequest;
+class AmazonS3StorageBucketItem;
+
+class AmazonS3StorageRootItem : public AmazonS3StorageItem {
+public:
+    // A running rename's entry, keyed by the account path of the new name.
+    class RenamingItem {
+    public:
+        std::shared_ptr<AmazonS3RenameRequest> request;
+        // The item whose name the request changes.
+        std::shared_ptr<AmazonS3StorageChildItem> oldItem;
+        // The item under the new name, once the rename made it.
+        std::shared_ptr<AmazonS3StorageChildItem> newItem;
+    };
+
+    // Makes the account's client; sends nothing. The client talks plain HTTP only
+    // for an endpoint written with the scheme "http"; a compatible service always
+    // gets the region "us-east-1", Amazon S3 the one its endpoint names.
+    AmazonS3StorageRootItem(std::string rootName, bool isCompatible, StorageCapability excludedCapabilities,
+                            std::string accessKeyID, std::string secretAccessKey, std::string endPoint,
+                            S3::SignVersion signVersion);
+
+    std::string name() const override;
+    std::optional<Children> children() const override;
+    // True: a folder made at the root is a bucket.
+    bool canCreateFolder() const override;
+    bool canDelete() const override;
+    bool canRename() const override;
+    // The bucket-creation dialog of the client's kind, in the interface language.
+    std::optional<FolderOption> folderOption() const override;
+    std::shared_ptr<AmazonS3StorageRootItem> root() const override;
+
+    // One bucket item per framework bucket, in the given order (two buckets of one
+    // name give two items), each with the root as parent.
+    virtual std::vector<std::shared_ptr<AmazonS3StorageBucketItem>> makeBucketItems(
+        const std::vector<std::shared_ptr<S3Bucket>>& s3Buckets);
+
+    // The host of the bucket's public object addresses: a compatible service's
+    // configured host (without its port), for Amazon S3 the host of the bucket's
+    // region; none for a region missing from the table.
+    std::optional<std::string> publicHost(const S3Bucket& s3Bucket) const;
+
+    // The bucket-creation dialogs per interface language (en, ja), built once per
+    // kind of service and kept for the process: Amazon S3's asks for a region,
+    // a compatible service's only for the name.
+    static const std::map<Language, FolderOption>& bucketCreationOptions(bool isCompatible);
+
+    const std::shared_ptr<S3>& s3() const { return m_s3; }
+    StorageCapability folderCapabilities() const { return m_folderCapabilities; }
+    StorageCapability fileCapabilities() const { return m_fileCapabilities; }
+
+protected:
+    std::string m_rootName;
+    std::shared_ptr<S3> m_s3;
+    StorageCapability m_folderCapabilities;
+    StorageCapability m_fileCapabilities;
+    // In bucket-list order; none until a bucket list arrived.
+    std::optional<std::vector<std::shared_ptr<AmazonS3StorageBucketItem>>> m_bucketItems;
+    // The tree's observers in registration order, held weakly.
+    std::vector<std::weak_ptr<StorageItemDelegate>> m_delegates;
+    // The running renames, keyed by the new name's account path without the leading "/".
+    std::map<std::string, std::shared_ptr<RenamingItem>> m_renamings;
+
+    friend class AmazonS3StorageItem;
+};

@@ -1,0 +1,300 @@
+// The S3 item tree without a server: the root's client and capabilities, the simple
+// operations of the four kinds of item, paths, public addresses, the bucket dialog
+// and the bucket items. Making the client sends nothing.
+#include <gtest/gtest.h>
+
+#include "Bucketry/S3Bucket.h"
+#include "Bucketry/S3EndPoints.h"
+#include "lib/StringManager.h"
+#include "storage/StorageRequest.h"
+#include "s3storage/AmazonS3StorageBucketItem.h"
+#include "s3storage/AmazonS3StorageRootItem.h"
+#include "s3storage/S3StorageTestTree.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using s3storagetest::Tree;
+using s3storagetest::makeRoot;
+using s3storagetest::makeTree;
+
+TEST(AmazonS3StorageRootItem, MakesItsClientAndCapabilitiesFromTheEndpoint)
+{
+    struct Case {
+        const char* label;
+        bool isCompatible;
+        const char* endPoint;
+        std::int64_t excluded;
+        const char* regionName;
+        bool secure;
+        std::int64_t capabilities;
+    };
+    const Case cases[] = {
+        {"compatible endpoint naming a region", true, "s3-eu-west-1.amazonaws.com", 0, "us-east-1", true, 0x1E},
+        {"Amazon endpoint naming a region", false, "s3-eu-west-1.amazonaws.com", 0, "eu-west-1", true, 0x1E},
+        {"Amazon endpoint without a region", false, "s3.amazonaws.com", 0, "us-east-1", true, 0x1E},
+        {"scheme http", true, "http://h:9000", 0, "us-east-1", false, 0x0E},
+        {"scheme https", true, "https://h", 0, "us-east-1", true, 0x1E},
+        {"bare host", true, "h", 0, "us-east-1", true, 0x1E},
+        {"secure connection excluded, https", true, "https://h", 0x10, "us-east-1", true, 0x0E},
+        {"secure connection excluded, http", true, "http://h:9000", 0x10, "us-east-1", false, 0x0E},
+        {"access pane excluded", false, "s3.amazonaws.com", 0x02, "us-east-1", true, 0x1C},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto root = std::make_shared<AmazonS3StorageRootItem>("R", c.isCompatible,
+                                                                    StorageCapability(c.excluded), "AK", "SK",
+                                                                    c.endPoint, S3::SignVersion::v2);
+        EXPECT_EQ(root->s3()->s3Info().regionName, c.regionName);
+        EXPECT_EQ(root->s3()->isSecure(), c.secure);
+        EXPECT_EQ(root->s3()->isCompatible(), c.isCompatible);
+        EXPECT_EQ(root->s3()->s3Info().signVersion, S3::SignVersion::v2);
+        EXPECT_EQ(root->folderCapabilities().rawValue(), c.capabilities);
+        EXPECT_EQ(root->fileCapabilities().rawValue(), c.capabilities);
+    }
+}
+
+TEST(AmazonS3StorageItem, SimpleOperationsOfEachKindOfItem)
+{
+    const Tree tree = makeTree(true, "http://h:9000");
+    struct Case {
+        const char* label;
+        std::shared_ptr<AmazonS3StorageItem> item;
+        bool isFolder;
+        const char* name;
+        std::optional<std::uint64_t> size;
+        bool hasDate;
+        bool canUpload, canCreateFolder, canDelete, canRename;
+        std::shared_ptr<StorageItem> parent;
+    };
+    const Case cases[] = {
+        {"root", tree.root, true, "R", std::nullopt, false, false, true, false, false, nullptr},
+        {"bucket", tree.bucket, true, "bk", std::nullopt, false, true, true, true, false, tree.root},
+        {"folder", tree.folder, true, "a", std::nullopt, false, true, true, true, true, tree.bucket},
+        {"object", tree.object, false, "b.txt", 12, true, false, false, true, true, tree.folder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const AmazonS3StorageItem& item = *c.item;
+        EXPECT_EQ(item.isFolder(), c.isFolder);
+        EXPECT_EQ(item.name(), c.name);
+        EXPECT_EQ(item.displayName(), item.name());
+        EXPECT_EQ(item.size(), c.size);
+        EXPECT_EQ(item.date().has_value(), c.hasDate);
+        EXPECT_EQ(item.canUpload(), c.canUpload);
+        EXPECT_EQ(item.canCreateFolder(), c.canCreateFolder);
+        EXPECT_EQ(item.canDelete(), c.canDelete);
+        EXPECT_EQ(item.canRename(), c.canRename);
+        EXPECT_EQ(item.capabilities().rawValue(), 0x0E);
+        EXPECT_FALSE(item.children().has_value());
+        EXPECT_EQ(item.state(), StorageItemState::normal);
+        EXPECT_FALSE(item.uploadProgress().has_value());
+        EXPECT_FALSE(item.permission().has_value());
+        EXPECT_EQ(item.parent(), c.parent);
+        EXPECT_EQ(item.root(), tree.root);
+        EXPECT_EQ(item.logTitle(), "AmazonS3");
+    }
+    EXPECT_EQ(tree.object->date(), s3storagetest::OBJECT_DATE);
+}
+
+TEST(AmazonS3StorageItem, RefusedOperationsCompleteOnceWithInvalidRequest)
+{
+    const Tree tree = makeTree(true, "http://h:9000");
+    using Factory = std::function<std::shared_ptr<StorageRequest>(AmazonS3StorageItem&)>;
+    const std::vector<std::pair<const char*, Factory>> rows = {
+        {"enumChildren", [](AmazonS3StorageItem& item) { return item.enumChildrenRequest(); }},
+        {"download", [](AmazonS3StorageItem& item) { return item.downloadRequest("x.txt", nullptr, "x", false); }},
+        {"upload", [](AmazonS3StorageItem& item) { return item.uploadRequest(nullptr, "x", "x.txt", false); }},
+        {"createFolder", [](AmazonS3StorageItem& item) { return item.createFolderRequest("x", std::nullopt); }},
+        {"delete", [](AmazonS3StorageItem& item) { return item.deleteRequest(false); }},
+        {"rename", [](AmazonS3StorageItem& item) { return item.renameRequest("y"); }},
+        {"getPermission", [](AmazonS3StorageItem& item) { return item.getPermissionRequest(); }},
+        {"setPermission",
+         [](AmazonS3StorageItem& item) { return item.setPermissionRequest(StoragePermission::public_); }},
+    };
+    const std::vector<std::pair<const char*, std::shared_ptr<AmazonS3StorageItem>>> items = {
+        {"root", tree.root}, {"bucket", tree.bucket}, {"folder", tree.folder}, {"object", tree.object}};
+    for (const auto& [itemLabel, item] : items) {
+        for (const auto& [rowLabel, factory] : rows) {
+            SCOPED_TRACE(std::string(itemLabel) + " " + rowLabel);
+            const auto request = factory(*item);
+            ASSERT_TRUE(request);
+            int calls = 0;
+            std::optional<StorageError> error;
+            request->execute([&](std::optional<StorageError> e) {
+                ++calls;
+                error = std::move(e);
+            });
+            EXPECT_EQ(calls, 0) << "completed inside execute";
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return calls > 0; }));
+            testsupport::pumpFor(std::chrono::milliseconds(20));
+            EXPECT_EQ(calls, 1);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code(), StorageError::Code::networkError);
+            EXPECT_EQ(error->nativeMessage(), "invalid request");
+        }
+    }
+}
+
+TEST(AmazonS3StorageItem, PathWithAndWithoutTheBucket)
+{
+    const Tree tree = makeTree(true, "http://h:9000");
+    struct Case {
+        const char* label;
+        std::shared_ptr<AmazonS3StorageItem> item;
+        const char* path;
+        const char* accountPath;
+    };
+    const Case cases[] = {
+        {"root", tree.root, "/", "/R/"},
+        {"bucket", tree.bucket, "/", "/bk/"},
+        {"folder", tree.folder, "/a/", "/bk/a/"},
+        {"object", tree.object, "/a/b.txt", "/bk/a/b.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.item->path(false), c.path);
+        EXPECT_EQ(c.item->path(true), c.accountPath);
+    }
+
+    const auto deeper = tree.folder->makeChildItem(tree.root, S3File(true, "c"), tree.folder, tree.s3Bucket);
+    const auto inDeeper = deeper->makeChildItem(tree.root, S3File(false, "d e"), deeper, tree.s3Bucket);
+    EXPECT_EQ(inDeeper->path(false), "/a/c/d e");
+    EXPECT_EQ(inDeeper->path(true), "/bk/a/c/d e");
+}
+
+TEST(AmazonS3StorageItem, AnObjectWhoseParentWasReleasedStandsAlone)
+{
+    Tree tree = makeTree(true, "http://h:9000");
+    const auto object = tree.object;
+    tree.folder.reset();
+    EXPECT_EQ(object->parent(), nullptr);
+    EXPECT_EQ(object->path(false), "/");
+    EXPECT_EQ(object->state(), StorageItemState::normal);
+    EXPECT_EQ(object->root(), tree.root);
+}
+
+TEST(AmazonS3StorageItem, PublicURL)
+{
+    {
+        const Tree tree = makeTree(true, "http://h:9000");
+        const auto folder = tree.bucket->makeChildItem(tree.root, S3File(true, "x"), tree.bucket, tree.s3Bucket);
+        const auto object = folder->makeChildItem(tree.root, S3File(false, "a b.txt"), folder, tree.s3Bucket);
+        // The configured host without its port.
+        EXPECT_EQ(object->publicURL(false), "http://h/bk/x/a%20b.txt");
+        EXPECT_EQ(object->publicURL(true), "https://h/bk/x/a%20b.txt");
+        EXPECT_EQ(folder->publicURL(true), "https://h/bk/x/");
+        EXPECT_EQ(tree.bucket->publicURL(true), "https://h/bk/");
+        EXPECT_EQ(tree.root->publicURL(true), "");
+        EXPECT_EQ(tree.root->publicURL(false), "");
+    }
+    {
+        const Tree tree = makeTree(false, "s3.amazonaws.com", "eu-west-1");
+        EXPECT_EQ(tree.root->publicHost(*tree.s3Bucket), "s3-eu-west-1.amazonaws.com");
+        EXPECT_EQ(tree.object->publicURL(true), "https://s3-eu-west-1.amazonaws.com/bk/a/b.txt");
+        EXPECT_EQ(tree.object->publicURL(false), "http://s3-eu-west-1.amazonaws.com/bk/a/b.txt");
+    }
+    {
+        const Tree tree = makeTree(false, "s3.amazonaws.com", "us-east-1");
+        EXPECT_EQ(tree.object->publicURL(true), "https://s3.amazonaws.com/bk/a/b.txt");
+    }
+    {
+        // A region missing from the table has no known host: no address at all.
+        const Tree tree = makeTree(false, "s3.amazonaws.com", "xx-nowhere-1");
+        EXPECT_EQ(tree.root->publicHost(*tree.s3Bucket), std::nullopt);
+        EXPECT_EQ(tree.object->publicURL(true), "");
+    }
+    {
+        // A compatible service answers its own host whatever the bucket's region.
+        const Tree tree = makeTree(true, "https://store.example:8443", "eu-west-1");
+        EXPECT_EQ(tree.object->publicURL(true), "https://store.example/bk/a/b.txt");
+    }
+}
+
+class LanguageSetting {
+public:
+    explicit LanguageSetting(Language language) : m_saved(SystemInfos::language()) { SystemInfos::setLanguage(language); }
+    ~LanguageSetting() { SystemInfos::setLanguage(m_saved); }
+
+private:
+    Language m_saved;
+};
+
+TEST(AmazonS3StorageRootItem, BucketDialogOfAmazonS3ListsTheRegions)
+{
+    const auto root = makeRoot(false, "s3.amazonaws.com");
+    const auto& endPoints = S3EndPoints();
+    ASSERT_EQ(endPoints.size(), 14u);
+    struct Case {
+        Language language;
+        int defaultIndex;
+    };
+    for (const Case c : {Case{Language::ja, 9}, Case{Language::en, 0}}) {
+        SCOPED_TRACE(name(c.language));
+        LanguageSetting setting(c.language);
+        const auto option = root->folderOption();
+        ASSERT_TRUE(option);
+        const StringManager& strings = StringManager::shared();
+        EXPECT_EQ(option->displayName, strings.string(c.language, StringID::amazonS3BucketDisplayName));
+        EXPECT_EQ(option->menuTitle, strings.string(c.language, StringID::amazonS3CreateFolderMenuTitle));
+        EXPECT_EQ(option->title, strings.string(c.language, StringID::amazonS3CreateFolderTitle));
+        EXPECT_EQ(option->folderNameTitle, strings.string(c.language, StringID::amazonS3CreateFolderNameTitle));
+        EXPECT_FALSE(option->listExpandable);
+        ASSERT_EQ(option->parameters.size(), 1u);
+        const auto& parameter = option->parameters[0];
+        EXPECT_EQ(parameter.type, FolderOption::Parameter::Type::list);
+        EXPECT_EQ(parameter.name, strings.string(c.language, StringID::amazonS3CreateFolderRegionTitle));
+        ASSERT_TRUE(parameter.list);
+        ASSERT_EQ(parameter.list->items.size(), endPoints.size());
+        for (std::size_t i = 0; i < endPoints.size(); ++i)
+            EXPECT_EQ(parameter.list->items[i], c.language == Language::ja ? endPoints[i].jpName : endPoints[i].name);
+        EXPECT_EQ(parameter.list->default_, c.defaultIndex);
+    }
+    EXPECT_NE(root->folderOption(), std::nullopt);
+    // Built once per kind of service: the same map every time.
+    EXPECT_EQ(&AmazonS3StorageRootItem::bucketCreationOptions(false),
+              &AmazonS3StorageRootItem::bucketCreationOptions(false));
+}
+
+TEST(AmazonS3StorageRootItem, BucketDialogOfACompatibleServiceAsksOnlyTheName)
+{
+    const auto root = makeRoot(true, "http://h:9000");
+    for (const Language language : {Language::en, Language::ja}) {
+        SCOPED_TRACE(name(language));
+        LanguageSetting setting(language);
+        const auto option = root->folderOption();
+        ASSERT_TRUE(option);
+        EXPECT_EQ(option->title, StringManager::shared().string(language, StringID::amazonS3CreateFolderTitle));
+        EXPECT_TRUE(option->parameters.empty());
+    }
+    // Only the root offers a dialog.
+    EXPECT_EQ(makeTree(true, "h").bucket->folderOption(), std::nullopt);
+}
+
+TEST(AmazonS3StorageRootItem, MakeBucketItemsKeepsTheFrameworkOrder)
+{
+    const auto root = makeRoot(false, "s3.amazonaws.com");
+    const S3Info& info = root->s3()->s3Info();
+    const std::vector<std::shared_ptr<S3Bucket>> buckets = {std::make_shared<S3Bucket>(info, "zz", "eu-west-1"),
+                                                            std::make_shared<S3Bucket>(info, "aa", "us-east-1"),
+                                                            std::make_shared<S3Bucket>(info, "aa", "us-east-1")};
+    const auto items = root->makeBucketItems(buckets);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_NE(items[1], items[2]);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(items[i]->name(), buckets[i]->name());
+        EXPECT_EQ(items[i]->s3Bucket(), buckets[i]);
+        EXPECT_EQ(items[i]->parent(), root);
+        EXPECT_EQ(items[i]->root(), root);
+        EXPECT_TRUE(items[i]->isFolder());
+        EXPECT_FALSE(items[i]->size());
+        EXPECT_FALSE(items[i]->date());
+        EXPECT_FALSE(items[i]->canRename());
+    }
+    // The list is the caller's to keep: the root's own children stay unloaded.
+    EXPECT_FALSE(root->children().has_value());
+    EXPECT_TRUE(root->makeBucketItems({}).empty());
+}
+
+}  // namespace
