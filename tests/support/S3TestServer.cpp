@@ -1,10 +1,10 @@
 #include "support/S3TestServer.h"
 
+#include "support/HttpCall.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <curl/curl.h>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -18,20 +18,6 @@ std::string lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
-}
-
-std::string escape(CURL* curl, const std::string& text)
-{
-    char* escaped = curl_easy_escape(curl, text.data(), static_cast<int>(text.size()));
-    std::string result = escaped ? escaped : "";
-    curl_free(escaped);
-    return result;
-}
-
-size_t appendToString(char* data, size_t size, size_t count, void* target)
-{
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
 }
 
 const char* actionName(S3Fault::Action action)
@@ -85,8 +71,6 @@ S3TestServer::~S3TestServer()
 
 bool S3TestServer::start()
 {
-    static std::once_flag curlInit;
-    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     return m_peer.startNode("s3server.js");
 }
 
@@ -125,34 +109,8 @@ S3TestServer::Answer S3TestServer::control(const std::string& method, const std:
                                            const std::vector<std::pair<std::string, std::string>>& query,
                                            const std::string& body)
 {
-    Answer answer;
-    CURL* curl = curl_easy_init();
-    if (!curl)
-        return answer;
-    std::string url = baseUrl() + "/__control/" + route;
-    char separator = '?';
-    for (const auto& [name, value] : query) {
-        url += separator + escape(curl, name) + "=" + escape(curl, value);
-        separator = '&';
-    }
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, CONTROL_TIMEOUT_SECONDS);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendToString);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
-    if (method == "PUT" || method == "POST" || !body.empty()) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    }
-    const CURLcode result = curl_easy_perform(curl);
-    if (result == CURLE_OK)
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
-    else
-        answer.body = curl_easy_strerror(result);
-    curl_easy_cleanup(curl);
-    return answer;
+    const HttpAnswer answer = httpCall(method, baseUrl() + "/__control/" + route, query, body, CONTROL_TIMEOUT_SECONDS);
+    return {answer.status, answer.body};
 }
 
 bool S3TestServer::controlOk(const std::string& method, const std::string& route,

@@ -1,0 +1,238 @@
+#!/usr/bin/env node
+'use strict';
+/*
+ * The maker's service as the tests see it: its JSON API under "/v1" on one HTTP server.
+ *
+ * Start: node vellumcrate-fake.js. It listens on 127.0.0.1, port 0, prints the port as its
+ * first line, and exits on SIGTERM, SIGINT, SIGHUP and when its parent process goes.
+ *
+ * API answers are "application/json; charset=utf-8". A service error is 400 ("4003", "4005")
+ * or 401 ("4007") with the error body {"errors": [{"code", "msg_en", "msg_jp"}], "debug_code",
+ * "debug_func_name"}. A path the API does not know is 404 {"error": ...}.
+ *
+ * Every API request is logged (control calls never are): {seq, method, target (the raw
+ * request target exactly as received), path (raw), query (raw, without "?"), headers (the
+ * header fields as received: [[name, value], ...] in order and letter case), params (the
+ * query pairs decoded as an ordinary web server does, "+" a space: [[name, value], ...]),
+ * status (0 while unanswered), script (the id of the script rule that acted, or 0)}.
+ *
+ * Control calls: plain HTTP under "/__control/"; answers are JSON; a refused call is
+ * 400 {"error": "..."}.
+ *   GET    /__control/log              the request log, oldest first
+ *   DELETE /__control/log              empties the log
+ *   POST   /__control/log/take         the log, then empties it
+ *   POST   /__control/reset            log, script rules and held answers back to the start
+ *                                      (held connections are closed)
+ *   POST   /__control/script           adds a script rule (JSON body, below) -> {"id": n}
+ *   POST   /__control/release?id=N     lets every answer held by rule N go -> {"released": k}
+ *   GET    /__control/held             {"held": number of answers held now}
+ * A script rule: {"method": "GET", "path": "<regex on the raw path>", "query": "<regex on the
+ * raw query>", "nth": 1, "times": 1, "action": ..., "status": 200, "contentType": "...",
+ * "body": "..."}. Method, path and query are optional filters. The rule counts matching
+ * requests from its creation and acts on match number nth up to nth + times - 1 (times 0:
+ * every match from nth on); when several rules fire, the oldest acts. Actions:
+ *   "respond"  sends status (default 200), the content type (absent or null: no Content-Type
+ *              field at all) and the raw body (default empty)
+ *   "hold"     holds the answer until released; then sends the rule's answer as "respond"
+ *              does when the rule gives a status, else the service's own answer
+ *   "close"    closes the connection without an answer
+ */
+
+const http = require('http');
+const { FaultRules } = require('./s3server/faults');
+
+const API_PREFIX = '/v1';
+const JSON_TYPE = 'application/json; charset=utf-8';
+
+// ---- state ----
+
+function freshState() {
+  return { log: [], seq: 0, scripts: new FaultRules(), held: [] };
+}
+let state = freshState();
+
+function releaseHeld(filter) {
+  const keep = [];
+  let released = 0;
+  for (const entry of state.held) {
+    if (filter(entry)) {
+      released += 1;
+      entry.release();
+    } else {
+      keep.push(entry);
+    }
+  }
+  state.held = keep;
+  return released;
+}
+
+// ---- answers ----
+
+function send(res, status, contentType, body, record) {
+  const bytes = Buffer.from(body === undefined || body === null ? '' : String(body), 'utf8');
+  const headers = { 'Content-Length': bytes.length };
+  if (contentType !== undefined && contentType !== null) headers['Content-Type'] = contentType;
+  if (record) record.status = status;
+  res.writeHead(status, headers);
+  res.end(bytes);
+}
+
+function sendJson(res, status, object, record) {
+  send(res, status, JSON_TYPE, JSON.stringify(object), record);
+}
+
+const SERVICE_ERRORS = {
+  4003: { status: 400, en: 'The account does not exist.', jp: 'アカウントが存在しません。' },
+  4005: { status: 400, en: 'The password is wrong.', jp: 'パスワードが違います。' },
+  4007: { status: 401, en: 'Authentication failed.', jp: '認証に失敗しました。' },
+};
+
+function sendServiceError(res, code, record) {
+  const known = SERVICE_ERRORS[code];
+  sendJson(res, known.status, {
+    errors: [{ code: String(code), msg_en: known.en, msg_jp: known.jp }],
+    debug_code: String(code),
+    debug_func_name: 'fake',
+  }, record);
+}
+
+// ---- the API ----
+
+// Endpoints by path below "/v1": (request, params as a Map, res, record) -> void.
+const endpoints = new Map();
+
+function serveApi(req, res, record, params) {
+  const handler = record.path.startsWith(API_PREFIX + '/') ? endpoints.get(record.path.slice(API_PREFIX.length)) : null;
+  if (!handler) {
+    sendJson(res, 404, { error: `no endpoint "${record.path}"` }, record);
+    return;
+  }
+  handler(req, params, res, record);
+}
+
+function splitTarget(target) {
+  const mark = target.indexOf('?');
+  return mark < 0 ? [target, ''] : [target.slice(0, mark), target.slice(mark + 1)];
+}
+
+function handleApi(req, res) {
+  const [rawPath, rawQuery] = splitTarget(req.url);
+  const pairs = [...new URLSearchParams(rawQuery)];
+  const headers = [];
+  for (let i = 0; i + 1 < req.rawHeaders.length; i += 2) headers.push([req.rawHeaders[i], req.rawHeaders[i + 1]]);
+  state.seq += 1;
+  const record = {
+    seq: state.seq, method: req.method, target: req.url, path: rawPath, query: rawQuery,
+    headers, params: pairs, status: 0, script: 0,
+  };
+  state.log.push(record);
+  const params = new Map(pairs);
+
+  const rule = state.scripts.match(req.method, rawPath, rawQuery);
+  if (!rule) {
+    serveApi(req, res, record, params);
+    return;
+  }
+  record.script = rule.id;
+  const answer = () => {
+    if (rule.status === undefined) serveApi(req, res, record, params);
+    else send(res, Number(rule.status), rule.contentType, rule.body, record);
+  };
+  switch (rule.kind) {
+    case 'respond':
+      send(res, rule.status === undefined ? 200 : Number(rule.status), rule.contentType, rule.body, record);
+      break;
+    case 'close':
+      req.socket.destroy();
+      break;
+    case 'hold': {
+      const entry = { ruleId: rule.id, release: () => { if (!res.destroyed) answer(); }, socket: req.socket };
+      state.held.push(entry);
+      req.socket.on('close', () => { state.held = state.held.filter(e => e !== entry); });
+      break;
+    }
+  }
+}
+
+// ---- control ----
+
+const SCRIPT_ACTIONS = ['respond', 'hold', 'close'];
+
+function readBody(req) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    req.on('data', chunk => chunks.push(chunk));
+    req.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
+    req.on('error', reject);
+  });
+}
+
+function parseJsonBody(text) {
+  if (text === '') return {};
+  return JSON.parse(text);
+}
+
+// Control routes by "METHOD route": (query as URLSearchParams, body text) -> answer object.
+const controls = new Map([
+  ['GET log', () => state.log],
+  ['DELETE log', () => { state.log = []; return {}; }],
+  ['POST log/take', () => { const log = state.log; state.log = []; return log; }],
+  ['POST reset', () => {
+    for (const entry of state.held) entry.socket.destroy();
+    const hooks = resetHooks;
+    state = freshState();
+    for (const hook of hooks) hook();
+    return {};
+  }],
+  ['POST script', (query, body) => {
+    const spec = parseJsonBody(body);
+    const action = spec.action === undefined ? 'respond' : spec.action;
+    if (!SCRIPT_ACTIONS.includes(action)) throw new Error(`unknown action "${action}"; one of ${SCRIPT_ACTIONS.join(', ')}`);
+    // The matching is the S3 server's fault rules'; their own action list is not ours.
+    return { id: state.scripts.add({ ...spec, action: 'respond', kind: action }) };
+  }],
+  ['POST release', (query) => {
+    const id = Number(query.get('id'));
+    return { released: releaseHeld(entry => entry.ruleId === id) };
+  }],
+  ['GET held', () => ({ held: state.held.length })],
+]);
+// Later parts of the fake clear their own state on reset.
+const resetHooks = [];
+
+async function handleControl(req, res) {
+  const [rawPath, rawQuery] = splitTarget(req.url);
+  const route = rawPath.slice('/__control/'.length);
+  try {
+    const body = await readBody(req);
+    const control = controls.get(`${req.method} ${route}`);
+    if (!control) {
+      sendJson(res, 404, { error: `no control call "${req.method} ${route}"` });
+      return;
+    }
+    sendJson(res, 200, await control(new URLSearchParams(rawQuery), body));
+  } catch (err) {
+    sendJson(res, 400, { error: err.message });
+  }
+}
+
+// ---- start and stop ----
+
+const server = http.createServer((req, res) => {
+  if (req.url.startsWith('/__control/')) {
+    handleControl(req, res);
+    return;
+  }
+  handleApi(req, res);
+});
+
+for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) process.on(signal, () => process.exit(0));
+// The test that started us may die without a word: stop when we are handed to another parent.
+const parent = process.ppid;
+setInterval(() => {
+  if (process.ppid !== parent) process.exit(0);
+}, 250).unref();
+
+server.listen(0, '127.0.0.1', () => {
+  process.stdout.write(`${server.address().port}\n`);
+});
