@@ -21,6 +21,8 @@ inline constexpr const char* DEFAULTS_KEY_FEEDBACKMESSAGE = "feedbackmessage";
 inline constexpr const char* DEFAULTS_KEY_NEXTVERSIONCHECK = "nextversioncheck";
 inline constexpr const char* DEFAULTS_KEY_LOGINITEMENABLED = "loginitemenabled";
 inline constexpr const char* DEFAULTS_KEY_LOGLEVEL = "loglevel";
+// The service's API base address; unset in a user's defaults, set by the tests.
+inline constexpr const char* DEFAULTS_KEY_VELLUMCRATEAPIURL = "vellumcrateapiurl";
 
 // Keys of a stored account record.
 inline constexpr const char* ACCOUNT_KEY_ID = "accountid";

@@ -1,0 +1,64 @@
+// What the service client's tests share: one fake service per suite, pointed at by the
+// API base setting in a private home, back at its start for every test; and a wait for
+// a completion on the main thread.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include "lib/Constants.h"
+#include "lib/StandardUserDefaults.h"
+#include "lib/StringManager.h"
+#include "lib/SystemInfos.h"
+#include "support/TestSupport.h"
+#include "support/VellumcrateFake.h"
+
+// Readable failures: the code's number and the native message.
+inline void PrintTo(const StorageError& error, std::ostream* out)
+{
+    *out << "StorageError(" << static_cast<int>(error.code()) << ", \"" << error.nativeMessage() << "\")";
+}
+
+namespace vctest {
+
+class FakeServiceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_fake = std::make_unique<testsupport::VellumcrateFake>();
+        ASSERT_TRUE(s_fake->start()) << "the fake service did not start";
+    }
+    static void TearDownTestSuite() { s_fake.reset(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_fake && s_fake->isRunning()) << "the fake service is not running";
+        ASSERT_TRUE(s_fake->reset());
+        standardUserDefaults().set(DEFAULTS_KEY_VELLUMCRATEAPIURL, s_fake->apiBase());
+    }
+
+    static testsupport::VellumcrateFake& fake() { return *s_fake; }
+
+    testsupport::TempHome home;
+
+private:
+    static inline std::unique_ptr<testsupport::VellumcrateFake> s_fake;
+};
+
+inline std::string invalidResponseText()
+{
+    return StringManager::shared().string(SystemInfos::effectiveLanguage(),
+                                          StringID::errorMessageNetworkErrorInvalidResponse);
+}
+
+// What one completion delivered, and where.
+template <class Result>
+struct Outcome {
+    int calls = 0;
+    bool onMainThread = false;
+    std::optional<Result> result;
+    std::optional<StorageError> error;
+};
+
+}  // namespace vctest
