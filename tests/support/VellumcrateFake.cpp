@@ -41,6 +41,16 @@ std::vector<std::pair<std::string, std::string>> pairs(const nlohmann::json& lis
     return result;
 }
 
+VellumcrateScript scriptFor(const std::string& pathPattern, VellumcrateScript::Action action, int nth, int times)
+{
+    VellumcrateScript rule;
+    rule.pathPattern = pathPattern;
+    rule.action = action;
+    rule.nth = nth;
+    rule.times = times;
+    return rule;
+}
+
 }  // namespace
 
 std::optional<std::string> VellumcrateLogRecord::header(const std::string& name) const
@@ -165,34 +175,21 @@ int VellumcrateFake::script(const VellumcrateScript& script)
 int VellumcrateFake::respond(const std::string& pathPattern, int status, const std::optional<std::string>& contentType,
                              const std::string& body, int nth, int times)
 {
-    VellumcrateScript rule;
-    rule.pathPattern = pathPattern;
+    VellumcrateScript rule = scriptFor(pathPattern, VellumcrateScript::Action::respond, nth, times);
     rule.status = status;
     rule.contentType = contentType;
     rule.body = body;
-    rule.nth = nth;
-    rule.times = times;
     return script(rule);
 }
 
 int VellumcrateFake::hold(const std::string& pathPattern, int nth, int times)
 {
-    VellumcrateScript rule;
-    rule.pathPattern = pathPattern;
-    rule.action = VellumcrateScript::Action::hold;
-    rule.nth = nth;
-    rule.times = times;
-    return script(rule);
+    return script(scriptFor(pathPattern, VellumcrateScript::Action::hold, nth, times));
 }
 
 int VellumcrateFake::closeConnection(const std::string& pathPattern, int nth, int times)
 {
-    VellumcrateScript rule;
-    rule.pathPattern = pathPattern;
-    rule.action = VellumcrateScript::Action::close;
-    rule.nth = nth;
-    rule.times = times;
-    return script(rule);
+    return script(scriptFor(pathPattern, VellumcrateScript::Action::close, nth, times));
 }
 
 int VellumcrateFake::release(int scriptId)
