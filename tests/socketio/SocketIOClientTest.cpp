@@ -85,6 +85,16 @@ std::vector<QJsonArray> peerEvents(const PeerProcess& peer, const QString& name)
     return result;
 }
 
+// The frames the raw WebSocket peer received, in order.
+QStringList rawReceived(const PeerProcess& peer)
+{
+    QStringList frames;
+    for (const QJsonObject& line : peerLines(peer))
+        if (line.contains("received"))
+            frames << line.value("received").toString();
+    return frames;
+}
+
 QUrl urlOf(const PeerProcess& peer)
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(peer.port()));
@@ -288,27 +298,25 @@ TEST_F(SocketIOClientTest, HandlersMayDisconnectOrDestroyTheClient)
 
 TEST_F(SocketIOClientTest, RefusesToEmitWhenNotConnectedOrUnderAReservedName)
 {
-    std::vector<QString> logLines;
-    SocketIOClientOptions options = quickOptions();
-    options.log = true;
-    options.logger = [&](const QString& line) { logLines.push_back(line); };
-    SocketIOClient c(QUrl("http://127.0.0.1:1"), options);
+    SocketIOClient c(QUrl("http://127.0.0.1:1"), quickOptions());
     EXPECT_FALSE(c.emitEvent("enter", {QJsonObject{{"room", "a"}}}));
     startConnected();
     for (const char* reserved : {"connect", "disconnect", "error"})
         EXPECT_FALSE(client->emitEvent(reserved));
-    EXPECT_FALSE(logLines.empty());
+    // The next event is the first the server gets: none of the refused ones went out.
+    ASSERT_TRUE(client->emitEvent("after"));
+    ASSERT_TRUE(pumpUntil([&] { return peerEvents(server, "after").size() == 1; }));
+    for (const QJsonObject& line : peerLines(server)) {
+        if (line.contains("event"))
+            EXPECT_EQ(line.value("event").toString(), "after");
+    }
 }
 
 TEST(SocketIOClientPeers, GarbageFramesLeaveTheClientAlive)
 {
     PeerProcess server;
     ASSERT_TRUE(server.startNode("raw-websocket-server.js", {"--mode", "garbage"}));
-    std::vector<QString> logLines;
-    SocketIOClientOptions options = quickOptions();
-    options.log = true;
-    options.logger = [&](const QString& line) { logLines.push_back(line); };
-    SocketIOClient client(urlOf(server), options);
+    SocketIOClient client(urlOf(server), quickOptions());
     Recorder recorder(client, CLIENT_EVENTS + QStringList{"alive", "elsewhere", "x", "bin"});
     client.connect();
     // The broken open packet fails the first attempt; the second connects, survives the
@@ -318,9 +326,16 @@ TEST(SocketIOClientPeers, GarbageFramesLeaveTheClientAlive)
     EXPECT_TRUE(recorder.itemsOf("error").front().at(0).toString().startsWith("protocol error"));
     EXPECT_EQ(recorder.itemsOf("alive").front(), (QJsonArray{QJsonObject{{"after", "garbage"}}}));
     EXPECT_EQ(client.status(), SocketIOStatus::connected);
-    EXPECT_GE(logLines.size(), 25u);
     ASSERT_TRUE(client.emitEvent("thanks"));
-    EXPECT_TRUE(pumpUntil([&] { return server.output().find("42[\\\"thanks\\\"]") != std::string::npos; }));
+    ASSERT_TRUE(pumpUntil([&] { return rawReceived(server).size() == 3; }));
+    // Answered nothing but the ping: no acknowledgement for the garbage's ack ids, no
+    // second namespace request. The second open packet in the garbage (ping interval
+    // 1 ms) changed nothing either: the connection outlives it and no third one comes.
+    pumpFor(500ms);
+    EXPECT_EQ(rawReceived(server), (QStringList{"40", "3garbage-ping", "42[\"thanks\"]"}));
+    EXPECT_EQ(client.status(), SocketIOStatus::connected);
+    EXPECT_EQ(recorder.events(), (QStringList{"error", "connect", "alive"}));
+    EXPECT_EQ(peerCount(server, "connection"), 2);
 }
 
 TEST(SocketIOClientPeers, ASilentServerCountsAsLostAndTheClientReconnects)

@@ -5,13 +5,54 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/TestSupport.h"
 
+extern char** environ;
+
 namespace testsupport {
+
+namespace {
+
+// The program's path: as given when it names a folder, else the first executable
+// match along PATH; empty when there is none.
+std::string findProgram(const std::string& program)
+{
+    if (program.find('/') != std::string::npos)
+        return program;
+    const char* searchPath = std::getenv("PATH");
+    std::string_view rest = searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin";
+    for (;;) {
+        const size_t colon = rest.find(':');
+        const std::string_view dir = rest.substr(0, colon);
+        const std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string_view::npos)
+            return {};
+        rest.remove_prefix(colon + 1);
+    }
+}
+
+// This process's environment without AWS_CA_BUNDLE: Node's TLS would refuse to start
+// with the machine's value.
+std::vector<std::string> childEnvironment()
+{
+    static constexpr std::string_view DROPPED = "AWS_CA_BUNDLE=";
+    std::vector<std::string> env;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        if (!text.starts_with(DROPPED))
+            env.emplace_back(text);
+    }
+    return env;
+}
+
+}  // namespace
 
 PeerProcess::~PeerProcess()
 {
@@ -34,13 +75,25 @@ bool PeerProcess::start(const std::string& program, const std::vector<std::strin
     if (pipe2(fds, O_CLOEXEC) != 0)
         return false;
 
-    // Everything the child needs is built before fork: only async-signal-safe calls follow.
+    // Everything the child needs is built before fork: the process has threads, so the
+    // child may only make async-signal-safe calls (no PATH search, no setenv/unsetenv).
+    const std::string path = findProgram(program);
+    if (path.empty()) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
     std::vector<std::string> argvStore{program};
     argvStore.insert(argvStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argvStore)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> envStore = childEnvironment();
+    std::vector<char*> envp;
+    for (auto& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     const pid_t parent = getpid();
 
     const pid_t pid = fork();
@@ -54,9 +107,7 @@ bool PeerProcess::start(const std::string& program, const std::vector<std::strin
         if (getppid() != parent)
             _exit(127);
         dup2(fds[1], STDOUT_FILENO);
-        // Node's TLS would refuse to start with the machine's AWS_CA_BUNDLE.
-        unsetenv("AWS_CA_BUNDLE");
-        execvp(argv[0], argv.data());
+        execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(fds[1]);
