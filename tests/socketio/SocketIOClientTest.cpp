@@ -307,8 +307,9 @@ TEST_F(SocketIOClientTest, RefusesToEmitWhenNotConnectedOrUnderAReservedName)
     ASSERT_TRUE(client->emitEvent("after"));
     ASSERT_TRUE(pumpUntil([&] { return peerEvents(server, "after").size() == 1; }));
     for (const QJsonObject& line : peerLines(server)) {
-        if (line.contains("event"))
+        if (line.contains("event")) {
             EXPECT_EQ(line.value("event").toString(), "after");
+        }
     }
 }
 
