@@ -1,0 +1,226 @@
+// The contract every storage backend keeps, as one parameterised suite. A test folder
+// runs it on its storage by including this header in exactly one source file and
+// instantiating the suite with a factory of fresh environments:
+//
+//   INSTANTIATE_TEST_SUITE_P(Memory, StorageContractTest,
+//       ::testing::Values(testsupport::StorageContractParam{"Memory", [] { return ...; }}),
+//       testsupport::StorageContractParam::name);
+//
+// Each test gets a new environment: one empty folder of the storage, never listed,
+// into which the suite uploads, lists, downloads and deletes through the storage's
+// own requests. Files are small (a few hundred KiB) so that network backends stay fast.
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+#include "storage/StorageItem.h"
+#include "storage/StorageRequest.h"
+#include "support/MemoryStreams.h"
+#include "support/StorageTestSupport.h"
+
+namespace testsupport {
+
+// One storage under test for one test.
+class StorageContractEnvironment {
+public:
+    virtual ~StorageContractEnvironment() = default;
+    // An empty folder of the storage that the test may fill; never listed yet. The
+    // environment keeps whatever holds it alive (its root, a server, a temp folder).
+    virtual std::shared_ptr<StorageItem> folder() = 0;
+};
+
+struct StorageContractParam {
+    std::string label;
+    std::function<std::unique_ptr<StorageContractEnvironment>()> make;
+
+    static std::string name(const ::testing::TestParamInfo<StorageContractParam>& info) { return info.param.label; }
+    // Test names and failure messages show the label, not the bytes.
+    friend void PrintTo(const StorageContractParam& param, std::ostream* out) { *out << param.label; }
+};
+
+class StorageContractTest : public ::testing::TestWithParam<StorageContractParam> {
+protected:
+    void SetUp() override
+    {
+        m_environment = GetParam().make();
+        ASSERT_TRUE(m_environment);
+        m_folder = m_environment->folder();
+        ASSERT_TRUE(m_folder);
+        ASSERT_TRUE(m_folder->isFolder());
+    }
+
+    const std::shared_ptr<StorageItem>& folder() const { return m_folder; }
+
+    // Runs the request to its completion and checks the completion contract; answers
+    // the error.
+    std::optional<StorageError> run(const std::shared_ptr<StorageRequest>& request, const std::string& what)
+    {
+        EXPECT_TRUE(request) << what;
+        if (!request)
+            return StorageError(StorageError::Code::networkError, "no request");
+        const auto outcome = runRequest(request);
+        EXPECT_TRUE(outcome.completed()) << what << ": no completion in time";
+        EXPECT_TRUE(outcome.keptContract()) << what << ": " << outcome.summary();
+        // Cancel after the completion: nothing changes, no second completion.
+        request->cancel();
+        pumpFor(std::chrono::milliseconds(20));
+        return outcome.error;
+    }
+
+    void expectSuccess(const std::shared_ptr<StorageRequest>& request, const std::string& what)
+    {
+        const auto error = run(request, what);
+        EXPECT_FALSE(error) << what << ": " << error->description();
+    }
+
+    std::shared_ptr<MemoryReadStream> source(std::size_t size, std::uint8_t seed = 0)
+    {
+        return std::make_shared<MemoryReadStream>(patternBytes(size, seed));
+    }
+
+    void upload(const std::shared_ptr<StorageItem>& into, const std::string& name, std::size_t size,
+                std::uint8_t seed = 0)
+    {
+        const auto stream = source(size, seed);
+        expectSuccess(into->uploadRequest(stream, "memory", name, false), "upload " + name);
+        EXPECT_EQ(stream->closeCount(), 0) << "an upload leaves its stream to its maker";
+    }
+
+    StorageItem::Children list(const std::shared_ptr<StorageItem>& item)
+    {
+        expectSuccess(item->enumChildrenRequest(), "list " + item->displayName());
+        EXPECT_TRUE(item->children()) << "a successful listing leaves children";
+        return item->children().value_or(StorageItem::Children{});
+    }
+
+    static std::shared_ptr<StorageItem> child(const StorageItem::Children& children, const std::string& name)
+    {
+        const auto found = std::find_if(children.begin(), children.end(),
+                                        [&](const auto& c) { return c->displayName() == name; });
+        return found == children.end() ? nullptr : *found;
+    }
+
+private:
+    std::unique_ptr<StorageContractEnvironment> m_environment;
+    std::shared_ptr<StorageItem> m_folder;
+};
+
+TEST_P(StorageContractTest, RequestsRoundTripAFileAndCompleteOnceOnTheMainThreadAfterExecuteReturned)
+{
+    EXPECT_TRUE(list(folder()).empty());
+
+    expectSuccess(folder()->createFolderRequest("sub", std::nullopt), "create folder");
+    constexpr std::size_t size = 200 * 1024 + 7;
+    upload(folder(), "a.bin", size, 3);
+    upload(folder(), "empty.bin", 0);
+
+    const auto children = list(folder());
+    EXPECT_EQ(children.size(), 3u);
+    const auto sub = child(children, "sub");
+    const auto file = child(children, "a.bin");
+    const auto empty = child(children, "empty.bin");
+    ASSERT_TRUE(sub && file && empty);
+    EXPECT_TRUE(sub->isFolder());
+    EXPECT_FALSE(file->isFolder());
+    EXPECT_EQ(file->size(), std::optional<std::uint64_t>(size));
+    EXPECT_EQ(file->parent(), folder());
+
+    // Never listed: no children; listed and empty: an empty list.
+    EXPECT_FALSE(sub->children());
+    EXPECT_TRUE(list(sub).empty());
+
+    for (const auto& [item, expected] : {std::pair{file, patternBytes(size, 3)}, std::pair{empty, StorageBytes{}}}) {
+        const auto sink = std::make_shared<MemoryWriteStream>();
+        expectSuccess(item->downloadRequest(std::nullopt, sink, "memory", false), "download " + item->displayName());
+        EXPECT_TRUE(sink->data() == expected) << item->displayName() << ": the bytes differ";
+        EXPECT_EQ(sink->closeCount(), 1) << item->displayName();
+        EXPECT_EQ(sink->cancelCount(), 0) << item->displayName();
+    }
+    // The same file by a path below the folder.
+    const auto sink = std::make_shared<MemoryWriteStream>();
+    expectSuccess(folder()->downloadRequest("a.bin", sink, "memory", false), "download by path");
+    EXPECT_EQ(sink->data().size(), size);
+
+    expectSuccess(file->deleteRequest(false), "delete a file");
+    expectSuccess(sub->deleteRequest(false), "delete a folder");
+    const auto left = list(folder());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front()->displayName(), "empty.bin");
+}
+
+TEST_P(StorageContractTest, CancelBeforeExecuteDoesNothing)
+{
+    const auto stream = source(1000);
+    const auto request = folder()->uploadRequest(stream, "memory", "late.bin", false);
+    ASSERT_TRUE(request);
+    request->cancel();
+    pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(stream->readCount(), 0) << "nothing runs before execute";
+    expectSuccess(request, "upload after an early cancel");
+    EXPECT_TRUE(child(list(folder()), "late.bin"));
+}
+
+TEST_P(StorageContractTest, CancelWhileRunningCompletesOnceCanceledOrAsItWouldHave)
+{
+    upload(folder(), "big.bin", 300 * 1024);
+    const auto big = child(list(folder()), "big.bin");
+    ASSERT_TRUE(big);
+
+    const auto sink = std::make_shared<MemoryWriteStream>();
+    const auto download = big->downloadRequest(std::nullopt, sink, "memory", false);
+    auto outcome = startRequest(download);
+    download->cancel();
+    download->cancel();
+    ASSERT_TRUE(waitForCompletion(download, *outcome)) << "a canceled download still completes";
+    EXPECT_TRUE(outcome->keptContract()) << outcome->summary();
+    EXPECT_TRUE(sink->ended()) << "the write stream is ended before the completion";
+    if (outcome->error) {
+        EXPECT_EQ(outcome->error->code(), StorageError::Code::canceled) << outcome->error->description();
+        EXPECT_EQ(sink->closeCount(), 0) << "a failed download cancels its stream";
+    }
+
+    const auto upload = folder()->uploadRequest(source(300 * 1024), "memory", "up.bin", false);
+    outcome = startRequest(upload);
+    upload->cancel();
+    ASSERT_TRUE(waitForCompletion(upload, *outcome)) << "a canceled upload still completes";
+    EXPECT_TRUE(outcome->keptContract()) << outcome->summary();
+    if (outcome->error) {
+        EXPECT_EQ(outcome->error->code(), StorageError::Code::canceled) << outcome->error->description();
+    }
+}
+
+TEST_P(StorageContractTest, UnsupportedOrFailingOperationsStillCompleteOnceWithAnError)
+{
+    upload(folder(), "f.bin", 10);
+    const auto file = child(list(folder()), "f.bin");
+    ASSERT_TRUE(file);
+
+    // The factories never answer null, supported or not.
+    for (const auto& item : {folder(), file}) {
+        const auto sink = std::make_shared<MemoryWriteStream>();
+        EXPECT_TRUE(item->enumChildrenRequest());
+        EXPECT_TRUE(item->downloadRequest(std::nullopt, sink, "memory", false));
+        EXPECT_TRUE(item->uploadRequest(source(1), "memory", "x", false));
+        EXPECT_TRUE(item->createFolderRequest("x", std::nullopt));
+        EXPECT_TRUE(item->deleteRequest(false));
+        EXPECT_TRUE(item->renameRequest("x"));
+        EXPECT_TRUE(item->getPermissionRequest());
+        EXPECT_TRUE(item->setPermissionRequest(StoragePermission::public_));
+    }
+
+    const auto sink = std::make_shared<MemoryWriteStream>();
+    const auto folderDownload = run(folder()->downloadRequest(std::nullopt, sink, "memory", false), "folder download");
+    ASSERT_TRUE(folderDownload);
+    EXPECT_EQ(folderDownload->code(), StorageError::Code::networkError);
+
+    // A source that fails at its first read fails the upload.
+    const auto failing = source(50 * 1024);
+    failing->failRead(1, StorageError(StorageError::Code::networkError, "broken source"));
+    EXPECT_TRUE(run(folder()->uploadRequest(failing, "memory", "broken.bin", false), "failing upload"));
+}
+
+}  // namespace testsupport

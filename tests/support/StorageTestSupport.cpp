@@ -1,0 +1,135 @@
+#include "support/StorageTestSupport.h"
+
+#include <sstream>
+
+#include "platform/Dispatch.h"
+#include "storage/StorageItem.h"
+
+namespace testsupport {
+
+std::string RequestOutcome::summary() const
+{
+    std::ostringstream text;
+    text << "calls=" << calls << " error=" << (error ? error->description() : "none")
+         << " offMainThread=" << offMainThread << " insideExecute=" << insideExecute
+         << " progressOutOfRange=" << progressOutOfRange << " progressWentDown=" << progressWentDown
+         << " lastProgress=" << lastProgress;
+    return text.str();
+}
+
+std::shared_ptr<RequestOutcome> startRequest(const std::shared_ptr<StorageRequest>& request)
+{
+    auto outcome = std::make_shared<RequestOutcome>();
+    auto returned = std::make_shared<bool>(false);
+    outcome->lastProgress = request->progress();
+    request->execute([outcome, returned](std::optional<StorageError> error) {
+        ++outcome->calls;
+        if (!platform::MainQueue::isMainThread())
+            outcome->offMainThread = true;
+        if (!*returned)
+            outcome->insideExecute = true;
+        outcome->error = std::move(error);
+    });
+    *returned = true;
+    return outcome;
+}
+
+namespace {
+
+void sample(const StorageRequest& request, RequestOutcome& outcome)
+{
+    const double progress = request.progress();
+    if (progress < 0 || progress > 100)
+        outcome.progressOutOfRange = true;
+    if (progress < outcome.lastProgress)
+        outcome.progressWentDown = true;
+    outcome.lastProgress = progress;
+}
+
+}  // namespace
+
+bool waitForCompletion(const std::shared_ptr<StorageRequest>& request, RequestOutcome& outcome,
+                       std::chrono::milliseconds timeout)
+{
+    const bool done = pumpUntil(
+        [&] {
+            sample(*request, outcome);
+            return outcome.completed();
+        },
+        timeout);
+    pumpFor(20ms);
+    sample(*request, outcome);
+    return done;
+}
+
+RequestOutcome runRequest(const std::shared_ptr<StorageRequest>& request, std::chrono::milliseconds timeout)
+{
+    const auto outcome = startRequest(request);
+    waitForCompletion(request, *outcome, timeout);
+    return *outcome;
+}
+
+void ManualStorageRequest::execute(Completion completion)
+{
+    ++m_executeCount;
+    m_completion = std::move(completion);
+}
+
+void ManualStorageRequest::cancel()
+{
+    ++m_cancelCount;
+    if (m_completeOnCancel && running())
+        finish(StorageError(StorageError::Code::canceled, ""));
+}
+
+void ManualStorageRequest::finish(std::optional<StorageError> error)
+{
+    if (m_finished || m_executeCount == 0)
+        return;
+    m_finished = true;
+    auto self = std::static_pointer_cast<ManualStorageRequest>(shared_from_this());
+    platform::DispatchQueue::main()->async([self, error = std::move(error)] {
+        if (auto completion = std::move(self->m_completion))
+            completion(error);
+    });
+}
+
+std::shared_ptr<RecordingApplication> RecordingApplication::install()
+{
+    auto application = std::make_shared<RecordingApplication>();
+    Application::setShared(application);
+    return application;
+}
+
+void RecordingApplication::setAccount(const std::shared_ptr<StorageItem>& root, std::shared_ptr<Account> account)
+{
+    m_accounts[root.get()] = {root, std::move(account)};
+}
+
+std::shared_ptr<Account> RecordingApplication::accountOfStorageItem(const StorageItem& item) const
+{
+    const StorageItem* top = &item;
+    std::shared_ptr<StorageItem> holder;
+    while (auto parent = top->parent()) {
+        holder = parent;
+        top = holder.get();
+    }
+    const auto found = m_accounts.find(top);
+    if (found == m_accounts.end() || found->second.first.expired())
+        return nullptr;
+    return found->second.second;
+}
+
+void RecordingApplication::addHistories(const std::shared_ptr<Account>& account, const VellumcrateNotifies& notifies)
+{
+    records.push_back({account, notifies});
+}
+
+std::shared_ptr<Account> makeAccountToken()
+{
+    // An owner of its own with an address that no other token shares.
+    auto owner = std::make_shared<char>(0);
+    return std::shared_ptr<Account>(owner, reinterpret_cast<Account*>(owner.get()));
+}
+
+}  // namespace testsupport
