@@ -14,7 +14,11 @@
  * - Version 4 header signatures are signed again with @smithy/signature-v4 (the raw path as
  *   sent, the client's SignedHeaders list, x-amz-content-sha256 as sent): a mismatch is 403
  *   SignatureDoesNotMatch with StringToSign and CanonicalRequest in the error document; host and
- *   every x-amz-* header must be signed. Version 2 signatures stay with s3rver's own check.
+ *   every x-amz-* header must be signed. Version 2 signatures (header, with x-amz-date or Date,
+ *   and query) are checked here for every request, with the raw path as the resource (so a
+ *   multiple delete signs "/<bucket>/?delete"). Either version refuses, as
+ *   SignatureDoesNotMatch, a raw path that is not in S3's canonical encoding (decoding it and
+ *   encoding it again byte by byte must give it back: "%65" for "e" or "%2F" for "/" fail).
  * - Requests without any signature may only read objects whose ACL grants AllUsers READ.
  * - x-amz-content-sha256 (when a digest) and Content-MD5 (when sent) are checked against the
  *   body: 400 XAmzContentSHA256Mismatch, 400 InvalidDigest, 400 BadDigest. POST ?delete
@@ -29,7 +33,7 @@
  *   a canned x-amz-acl), a PUT of the object resets it (x-amz-acl or private).
  * - Multipart: DELETE ?uploadId aborts (204, recorded); an unknown upload id is 404
  *   NoSuchUpload; complete checks part order, part ETags and the 5 MiB minimum of all but
- *   the last part.
+ *   the last part; the joined object's ETag is S3's: MD5 of the parts' MD5s, "-", part count.
  * - XML answers of s3rver get the S3 namespace.
  *
  * Control API: plain HTTP on the same port under "/__control/", never signature-checked,
@@ -56,14 +60,19 @@
  * fires on match number nth up to nth + times - 1 (times 0: every match from nth on); when
  * several rules fire, the oldest acts. Actions:
  *   "error"        answers status (default 500) with an S3 error document of code (default
- *                  "InternalError") and message; the request is not carried out
- *   "error200"     answers 200 with an S3 error document of code and message; not carried out
+ *                  "InternalError") and message, as contentType (default "application/xml",
+ *                  sent as given); the request is not carried out
+ *   "error200"     answers 200 with an S3 error document of code and message (and contentType);
+ *                  not carried out
+ *   "errorUnread"  like "error", but answered before the request body is read, and then the
+ *                  connection is closed
  *   "respond"      answers status (any, e.g. 299), contentType and body (text) verbatim,
  *                  with no error document; not carried out
  *   "dropDate"     carries the request out and answers without a Date header
  *   "stall"        carries the request out, sends the head and the first "after" bytes of the
  *                  body (default 0; -1 sends nothing at all), then holds the connection
  *   "stallRequest" never reads the request body and never answers
+ *   "cut"          like "stall", but closes the connection after the "after" bytes
  */
 
 const crypto = require('crypto');
@@ -83,7 +92,9 @@ const {
 } = require('./s3server/errors');
 const { FaultRules } = require('./s3server/faults');
 const { listObjectsV1 } = require('./s3server/listing');
-const { isVersion4, verifyVersion4, headerValues } = require('./s3server/signature');
+const {
+  isVersion4, verifyVersion4, isVersion2, isVersion2Query, verifyVersion2, headerValues,
+} = require('./s3server/signature');
 require('./s3server/store');
 
 const CONTROL_PREFIX = '/__control/';
@@ -210,7 +221,11 @@ async function authenticate(ctx, t) {
     await verifyVersion4(ctx.req, t.rawPath, t.pairs, secretFor);
     return;
   }
-  if (authorization || 'Signature' in t.query || 'X-Amz-Algorithm' in t.query) return; // s3rver's
+  if (isVersion2(authorization) || (!authorization && isVersion2Query(t.pairs))) {
+    verifyVersion2(ctx.req, t.rawPath, t.pairs, secretFor);
+    return;
+  }
+  if (authorization || 'X-Amz-Algorithm' in t.query) return; // s3rver's
   const reading = ctx.method === 'GET' || ctx.method === 'HEAD';
   const grants = t.key && !Object.keys(t.query).length && acls.get(aclKey(t.bucket, t.key));
   if (!reading || !grants || !allowsAnonymousRead(grants)) {
@@ -453,7 +468,7 @@ function fixNamespace(ctx) {
         : `${declaration}<${root} xmlns="${S3_NAMESPACE}"${attributes}>`);
 }
 
-function renderError(ctx, err, requestId) {
+function renderError(ctx, err, requestId, contentType = 'application/xml') {
   let code = err && err.code;
   let status = err && err.status;
   if (typeof code !== 'string' || !Number.isInteger(status)) {
@@ -467,19 +482,36 @@ function renderError(ctx, err, requestId) {
     if (name !== 'x-amz-request-id' && name !== 'x-amz-id-2') ctx.res.removeHeader(name);
   }
   ctx.status = status;
-  ctx.type = 'application/xml';
   ctx.body = errorDocument(code, message, err.detail, requestId, HOST_ID);
+  // Set as given: Koa's type setter would add a charset to text/xml.
+  ctx.set('Content-Type', contentType);
+}
+
+function faultError(rule, status) {
+  return new S3ServerError(rule.code || 'InternalError',
+    rule.message || 'We encountered an internal error. Please try again.', {}, status);
+}
+
+// The error answer of an "errorUnread" rule, sent before the request body is read; the
+// connection closes after it, as a server that refuses an upload early does.
+function errorUnread(ctx, rule, requestId) {
+  const body = Buffer.from(errorDocument(rule.code || 'InternalError',
+    rule.message || 'We encountered an internal error. Please try again.', {}, requestId, HOST_ID));
+  ctx.respond = false;
+  ctx.res.statusCode = rule.status || 500;
+  ctx.res.setHeader('Content-Type', rule.contentType || 'application/xml');
+  ctx.res.setHeader('Content-Length', body.length);
+  ctx.res.setHeader('Connection', 'close');
+  ctx.res.end(body, () => ctx.req.socket.destroy());
 }
 
 function applyAnswerFault(ctx, rule, requestId) {
   switch (rule.action) {
     case 'error':
-      renderError(ctx, new S3ServerError(rule.code || 'InternalError',
-        rule.message || 'We encountered an internal error. Please try again.', {}, rule.status || 500), requestId);
+      renderError(ctx, faultError(rule, rule.status || 500), requestId, rule.contentType || undefined);
       return true;
     case 'error200':
-      renderError(ctx, new S3ServerError(rule.code || 'InternalError',
-        rule.message || 'We encountered an internal error. Please try again.', {}, 200), requestId);
+      renderError(ctx, faultError(rule, 200), requestId, rule.contentType || undefined);
       return true;
     case 'respond': {
       // Written by hand: Koa refuses statuses it does not know, such as 299.
@@ -496,17 +528,26 @@ function applyAnswerFault(ctx, rule, requestId) {
   }
 }
 
-async function stallAnswer(ctx, after) {
+// Sends the head and the first `after` bytes of the answer (none at all for -1); then holds
+// the connection, or with `cut` closes it once those bytes have gone.
+async function partialAnswer(ctx, after, cut) {
   const body = await answerBytes(ctx.body);
   ctx.respond = false;
-  if (after >= 0) {
-    for (const [name, value] of Object.entries(ctx.response.headers)) ctx.res.setHeader(name, value);
-    ctx.res.statusCode = ctx.status;
-    ctx.res.setHeader('Content-Length', body.length);
-    ctx.res.flushHeaders();
-    if (after > 0) ctx.res.write(body.subarray(0, Math.min(after, body.length)));
+  const socket = ctx.req.socket;
+  // Held at once, so that a release that comes while the bytes are still going finds it.
+  if (!cut) holdSocket(socket);
+  if (after < 0) {
+    if (cut) socket.destroy();
+    return;
   }
-  holdSocket(ctx.req.socket);
+  for (const [name, value] of Object.entries(ctx.response.headers)) ctx.res.setHeader(name, value);
+  ctx.res.statusCode = ctx.status;
+  ctx.res.setHeader('Content-Length', body.length);
+  ctx.res.flushHeaders();
+  const part = body.subarray(0, Math.min(Math.max(after, 0), body.length));
+  ctx.res.write(part, () => {
+    if (cut) socket.destroy();
+  });
 }
 
 async function strictS3(ctx, next) {
@@ -541,6 +582,11 @@ async function strictS3(ctx, next) {
     holdSocket(ctx.req.socket);
     return;
   }
+  if (rule && rule.action === 'errorUnread') {
+    errorUnread(ctx, rule, requestId);
+    record.status = ctx.res.statusCode;
+    return;
+  }
 
   const body = await readBody(ctx.req);
   record.bodySize = body.length;
@@ -566,8 +612,8 @@ async function strictS3(ctx, next) {
   }
   record.status = ctx.status;
   if (rule && rule.action === 'dropDate') ctx.res.sendDate = false;
-  if (rule && rule.action === 'stall') {
-    await stallAnswer(ctx, rule.after === undefined ? 0 : Number(rule.after));
+  if (rule && (rule.action === 'stall' || rule.action === 'cut')) {
+    await partialAnswer(ctx, rule.after === undefined ? 0 : Number(rule.after), rule.action === 'cut');
   }
 }
 
@@ -685,6 +731,9 @@ async function main() {
     directory: dataDir,
     serviceEndpoint: 'localhost',
     vhostBuckets: false,
+    // Every header and version 2 query signature has been checked in front of s3rver, which
+    // would refuse good version 2 ones (a Date header, a path that ends in "/").
+    allowMismatchedSignatures: true,
   });
   // Ahead of everything of s3rver's, including its error handler and XML writer.
   app.middleware.unshift(strictS3);

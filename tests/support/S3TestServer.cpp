@@ -29,6 +29,8 @@ const char* actionName(S3Fault::Action action)
     case S3Fault::Action::dropDate: return "dropDate";
     case S3Fault::Action::stall: return "stall";
     case S3Fault::Action::stallRequest: return "stallRequest";
+    case S3Fault::Action::errorUnread: return "errorUnread";
+    case S3Fault::Action::cut: return "cut";
     }
     return "";
 }
@@ -187,7 +189,7 @@ int S3TestServer::addFault(const S3Fault& fault)
         rule["contentType"] = fault.contentType;
     if (fault.action == S3Fault::Action::respond)
         rule["body"] = fault.body;
-    if (fault.action == S3Fault::Action::stall)
+    if (fault.action == S3Fault::Action::stall || fault.action == S3Fault::Action::cut)
         rule["after"] = fault.after;
 
     const Answer answer = control("POST", "faults", {}, rule.dump());
@@ -235,6 +237,13 @@ int S3TestServer::dropDate(const std::string& method, const std::string& pathPat
 int S3TestServer::stall(const std::string& method, const std::string& pathPattern, int nth, long long after)
 {
     S3Fault fault = faultFor(method, pathPattern, nth, S3Fault::Action::stall);
+    fault.after = after;
+    return addFault(fault);
+}
+
+int S3TestServer::cut(const std::string& method, const std::string& pathPattern, int nth, long long after)
+{
+    S3Fault fault = faultFor(method, pathPattern, nth, S3Fault::Action::cut);
     fault.after = after;
     return addFault(fault);
 }

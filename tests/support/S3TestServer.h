@@ -2,14 +2,16 @@
 // middleware), started on 127.0.0.1 port 0 and stopped with this object, plus one blocking
 // call per control request of the server.
 //
-// What the server checks beyond s3rver: version 4 signatures (SignatureDoesNotMatch), the
-// x-amz-content-sha256 and Content-MD5 digests (BadDigest), unsigned requests (only public
-// reads pass), multipart upload ids, part order, part ETags and sizes; what it adds: RequestId
-// in every error document, abort of multipart uploads (204, recorded), object ACLs, bucket
-// regions for GET ?location (a create request naming "us-east-1" is refused, as on Amazon S3),
-// a correct listing (UTF-8 key order, prefixes counted against max-keys) and the S3 namespace. Version 2 signatures are checked by s3rver itself, and only
-// when the time travels as x-amz-date. s3rver decodes "%2F" and resolves "/../" in keys, so
-// such keys can only be checked in requestLog().
+// What the server checks beyond s3rver: version 4 and version 2 signatures of every request
+// (SignatureDoesNotMatch), a raw path in S3's canonical encoding (byte by byte: "%65" for "e"
+// or "%2F" for "/" is SignatureDoesNotMatch), the x-amz-content-sha256 and Content-MD5 digests
+// (BadDigest), unsigned requests (only public reads pass), multipart upload ids, part order,
+// part ETags and sizes; what it adds: RequestId in every error document, abort of multipart
+// uploads (204, recorded), S3's ETag of a joined multipart object ("<md5 of part md5s>-<n>"),
+// object ACLs, bucket regions for GET ?location (a create request naming "us-east-1" is
+// refused, as on Amazon S3), a correct listing (UTF-8 key order, prefixes counted against
+// max-keys) and the S3 namespace. s3rver resolves "/../" in keys, so such keys can only be
+// checked in requestLog().
 //
 // Usage: one server per test suite or per test; a fresh bucket per test
 // (uniqueBucketName() and createBucket(), or the fixture S3ServerTest below). Credentials are
@@ -65,7 +67,7 @@ struct S3Abort {
 };
 
 struct S3Fault {
-    enum class Action { error, error200, respond, dropDate, stall, stallRequest };
+    enum class Action { error, error200, respond, dropDate, stall, stallRequest, errorUnread, cut };
 
     std::string method;        // "PUT"; empty: any
     std::string pathPattern;   // regex over the raw path, e.g. "^/bucket/key$"; empty: any
@@ -73,12 +75,14 @@ struct S3Fault {
     int nth = 1;
     int times = 1;             // 0: every match from nth on
     Action action = Action::error;
-    int status = 0;            // error: default 500; respond: default 200
-    std::string code;          // error, error200: default "InternalError"
-    std::string message;       // error, error200
-    std::string contentType;   // respond
+    // errorUnread answers like error before reading the request body, then closes the
+    // connection; cut is stall that closes the connection instead of holding it.
+    int status = 0;            // error, errorUnread: default 500; respond: default 200
+    std::string code;          // error, error200, errorUnread: default "InternalError"
+    std::string message;       // error, error200, errorUnread
+    std::string contentType;   // respond; error, error200, errorUnread (default "application/xml")
     std::string body;          // respond
-    long long after = 0;       // stall: body bytes sent before holding; -1 sends nothing at all
+    long long after = 0;       // stall, cut: body bytes sent first; -1 sends nothing at all
 };
 
 class S3TestServer {
@@ -130,6 +134,8 @@ public:
     // The nth matching request is carried out; its answer stops after `after` body bytes.
     int stall(const std::string& method, const std::string& pathPattern, int nth = 1,
               long long after = 0);
+    // The nth matching request is carried out; its answer is cut off after `after` body bytes.
+    int cut(const std::string& method, const std::string& pathPattern, int nth = 1, long long after = 0);
     // The nth matching request's body is never read and it is never answered.
     int stallRequest(const std::string& method, const std::string& pathPattern, int nth = 1);
     // Removes every rule and closes every stalled connection.

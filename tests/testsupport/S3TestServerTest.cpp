@@ -53,21 +53,23 @@ std::string sha256Hex(const std::string& data)
     return hex(reinterpret_cast<const unsigned char*>(d.data()), d.size());
 }
 
-std::string md5Base64(const std::string& data)
-{
-    const std::string d = digest(EVP_md5(), data);
-    unsigned char out[64];
-    const int size = EVP_EncodeBlock(out, reinterpret_cast<const unsigned char*>(d.data()), static_cast<int>(d.size()));
-    return std::string(reinterpret_cast<char*>(out), size);
-}
 
-std::string hmac(const std::string& key, const std::string& data)
+std::string hmac(const std::string& key, const std::string& data, const EVP_MD* md = EVP_sha256())
 {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+    HMAC(md, key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
          data.size(), out, &size);
     return std::string(reinterpret_cast<char*>(out), size);
+}
+
+std::string base64(const std::string& data)
+{
+    std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
+    const int size = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                     reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    out.resize(static_cast<size_t>(size));
+    return out;
 }
 
 // ---- a version 4 signer, the published algorithm and nothing more ----
@@ -141,6 +143,44 @@ std::string authorization(const Signing& s)
            ",Signature=" + hex(reinterpret_cast<const unsigned char*>(signature.data()), signature.size());
 }
 
+// ---- version 2: the published algorithm with the sub-resources this system sends ----
+
+std::string authorizationV2(const std::string& method, const std::string& path, const Pairs& query,
+                            const std::map<std::string, std::string>& headers, const std::string& secret)
+{
+    const auto header = [&](const std::string& name) {
+        const auto it = headers.find(name);
+        return it == headers.end() ? std::string() : it->second;
+    };
+    std::string amzHeaders;
+    for (const auto& [name, value] : headers)  // lower-case names, already sorted
+        if (name.rfind("x-amz-", 0) == 0)
+            amzHeaders += name + ":" + value + "\n";
+    Pairs subresources;
+    for (const auto& [name, value] : query)
+        if (name == "acl" || name == "delete" || name == "location" || name == "uploads" || name == "uploadId" ||
+            name == "partNumber")
+            subresources.emplace_back(name, value);
+    std::sort(subresources.begin(), subresources.end());
+    std::string resource = path;
+    for (const auto& [name, value] : subresources)
+        resource += (resource == path ? "?" : "&") + name + (value.empty() ? "" : "=" + value);
+    const std::string date = headers.count("x-amz-date") ? "" : header("date");
+    const std::string stringToSign = method + "\n" + header("content-md5") + "\n" + header("content-type") + "\n" +
+                                     date + "\n" + amzHeaders + resource;
+    return "AWS " + S3TestServer::accessKeyId() + ":" + base64(hmac(secret, stringToSign, EVP_sha1()));
+}
+
+std::string nowHttpDate()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[64];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    return text;
+}
+
 std::string nowAmzDate()
 {
     const std::time_t now = std::time(nullptr);
@@ -149,6 +189,11 @@ std::string nowAmzDate()
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
     return text;
+}
+
+std::string md5Base64(const std::string& data)
+{
+    return base64(digest(EVP_md5(), data));
 }
 
 // ---- one request over libcurl ----
@@ -167,6 +212,8 @@ struct Request {
     std::map<std::string, std::string> headers;  // extra headers, signed too
     std::string body;
     bool sign = true;
+    int signVersion = 4;      // or 2
+    bool dateHeader = false;  // version 2: the time in Date rather than x-amz-date
     std::string secret = S3TestServer::secretAccessKey();
     std::string host;  // default "127.0.0.1:<port>"; any name connects to the server
     std::optional<std::string> payloadHash;  // default: the body's
@@ -234,7 +281,18 @@ std::vector<std::string> headerLines(const S3TestServer& server, const Request& 
     std::vector<std::string> lines{"Host: " + host, "Expect:", "Accept:"};
     if (!headers.count("content-type"))
         lines.push_back("Content-Type:");
-    if (request.sign) {
+    if (request.sign && request.signVersion == 2) {
+        std::map<std::string, std::string> signedHeaders;
+        for (const auto& [name, value] : signedAs.headers)
+            signedHeaders[lower(name)] = value;
+        if (request.dateHeader) {
+            headers["date"] = signedHeaders["date"] = nowHttpDate();
+        } else {
+            headers["x-amz-date"] = signedHeaders["x-amz-date"] = nowAmzDate();
+        }
+        lines.push_back("Authorization: " +
+                        authorizationV2(signedAs.method, signedAs.path, signedAs.query, signedHeaders, signedAs.secret));
+    } else if (request.sign) {
         const std::string amzDate = nowAmzDate();
         const std::string payloadHash = request.payloadHash.value_or(sha256Hex(request.body));
         headers["host"] = host;
@@ -301,6 +359,20 @@ Response perform(const S3TestServer& server, const Request& request, const std::
 Response send(const S3TestServer& server, const Request& request)
 {
     return perform(server, request, headerLines(server, request, request));
+}
+
+// A 403 with an S3 error document of `code`, as `contentType` when given.
+S3Fault errorFault(const std::string& method, const std::string& pathPattern, int nth, const std::string& code,
+                   const std::string& contentType = {})
+{
+    S3Fault fault;
+    fault.method = method;
+    fault.pathPattern = pathPattern;
+    fault.nth = nth;
+    fault.status = 403;
+    fault.code = code;
+    fault.contentType = contentType;
+    return fault;
 }
 
 std::string errorCode(const Response& response)
@@ -514,13 +586,23 @@ TEST_F(S3TestServerTest, ChecksThePartsOfACompletedUpload)
         {"a small part before the last", {{1, etags[0]}, {2, etags[1]}}, 400, "EntityTooSmall"},
         {"the first part alone", {{1, etags[0]}}, 200, ""},
     };
+    Response joined;
     for (const Case& c : cases) {
         const Response response = send(server(), {"POST", path, {{"uploadId", uploadId}},
                                                   {{"Content-Type", "application/xml"}}, completion(c.parts)});
         EXPECT_EQ(response.status, c.status) << c.name << ": " << response.body;
         EXPECT_EQ(errorCode(response), c.code) << c.name;
+        if (response.status == 200)
+            joined = response;
     }
     EXPECT_EQ(send(server(), {"GET", path}).body, "first");
+    // S3's ETag of a joined object: the MD5 of the parts' binary MD5s, "-", the part count.
+    const std::string partsMd5 = digest(EVP_md5(), digest(EVP_md5(), "first"));
+    const std::string etag = hex(reinterpret_cast<const unsigned char*>(partsMd5.data()), 16) + "-1";
+    EXPECT_EQ(element(joined.body, "ETag"), "&quot;" + etag + "&quot;") << joined.body;
+    EXPECT_EQ(send(server(), {"HEAD", path}).header("etag"), "\"" + etag + "\"");
+    EXPECT_EQ(element(send(server(), {"GET", "/" + bucket, {{"prefix", "joined"}}}).body, "ETag"),
+              "&quot;" + etag + "&quot;");
     const Response unknown = send(server(), {"POST", path, {{"uploadId", uploadId}}, {}, completion({{1, etags[0]}})});
     EXPECT_EQ(errorCode(unknown), "NoSuchUpload");
 }
@@ -685,6 +767,25 @@ TEST_F(S3TestServerTest, FaultRulesFireOnTheNthMatchingRequestOnly)
              EXPECT_EQ(r.status, 200);
              EXPECT_EQ(errorCode(r), "InternalError");
          }},
+        {"error as text/xml",
+         [&](const std::string& p) {
+             return server().addFault(errorFault("GET", p, 2, "AccessDenied", "text/xml"));
+         },
+         [](const Response& r) {
+             EXPECT_EQ(r.status, 403);
+             EXPECT_EQ(r.header("content-type"), "text/xml");
+             EXPECT_EQ(errorCode(r), "AccessDenied");
+         }},
+        {"error with a charset",
+         [&](const std::string& p) {
+             return server().addFault(
+                 errorFault("GET", p, 2, "SignatureDoesNotMatch", "application/xml; charset=utf-8"));
+         },
+         [](const Response& r) {
+             EXPECT_EQ(r.status, 403);
+             EXPECT_EQ(r.header("content-type"), "application/xml; charset=utf-8");
+             EXPECT_EQ(errorCode(r), "SignatureDoesNotMatch");
+         }},
         {"verbatim answer",
          [&](const std::string& p) { return server().respondNth("GET", p, 2, 299, "text/plain", "odd"); },
          [](const Response& r) {
@@ -758,6 +859,120 @@ TEST_F(S3TestServerTest, StallsAnAnswerAfterSomeBytesUntilReleased)
     EXPECT_NE(response.result, CURLE_OK);
 }
 
+TEST_F(S3TestServerTest, CutsAnAnswerAfterSomeBytes)
+{
+    ASSERT_TRUE(server().putObject(bucket, "cut.bin", std::string(100000, 'x')));
+    const std::string path = "/" + bucket + "/cut.bin";
+    ASSERT_GT(server().cut("GET", "^" + path + "$", 1, 40000), 0);
+    size_t received = 0;
+    const Request request{"GET", path};
+    const Response response = perform(server(), request, headerLines(server(), request, request), [&](char*, size_t size) {
+        received += size;
+        return size;
+    });
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(received, 40000u);
+    EXPECT_NE(response.result, CURLE_OK);
+    // The next request is answered whole.
+    EXPECT_EQ(send(server(), request).body.size(), 100000u);
+}
+
+TEST_F(S3TestServerTest, AnswersAnErrorBeforeReadingTheBody)
+{
+    const std::string path = "/" + bucket + "/early.bin";
+    S3Fault fault = errorFault("PUT", "^" + path + "$", 1, "AccessDenied");
+    fault.action = S3Fault::Action::errorUnread;
+    ASSERT_GT(server().addFault(fault), 0);
+    const Response response = send(server(), {"PUT", path, {}, {}, std::string(8 << 20, 'z')});
+    // The client sees the answer or, while still sending, the closed connection.
+    if (response.status != 0) {
+        EXPECT_EQ(response.status, 403);
+        EXPECT_EQ(errorCode(response), "AccessDenied");
+    }
+    const auto log = server().requestLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().status, 403);
+    EXPECT_EQ(log.back().bodySize, 0u);
+    EXPECT_EQ(errorCode(send(server(), {"GET", path})), "NoSuchKey");
+}
+
+TEST_F(S3TestServerTest, RefusesAPathNotInS3sEncoding)
+{
+    const std::string name = "/" + bucket + "/e%CC%81.txt";  // "e" and a combining acute accent
+    ASSERT_EQ(send(server(), {"PUT", name, {}, {}, "accent"}).status, 200);
+    struct Case {
+        const char* name;
+        std::string path;
+        int signVersion;
+        long status;
+    };
+    const Case cases[] = {
+        {"canonical", name, 4, 200},
+        {"canonical, version 2", name, 2, 200},
+        {"e spelt %65", "/" + bucket + "/%65%CC%81.txt", 4, 403},
+        {"e spelt %65, version 2", "/" + bucket + "/%65%CC%81.txt", 2, 403},
+        {"lower-case hex", "/" + bucket + "/e%cc%81.txt", 4, 403},
+        {"slash spelt %2F", "/" + bucket + "/a%2Fb", 4, 403},
+    };
+    for (const Case& c : cases) {
+        Request request{"GET", c.path};
+        request.signVersion = c.signVersion;
+        const Response response = send(server(), request);
+        EXPECT_EQ(response.status, c.status) << c.name << ": " << response.body;
+        if (c.status == 200)
+            EXPECT_EQ(response.body, "accent") << c.name;
+        else
+            EXPECT_EQ(errorCode(response), "SignatureDoesNotMatch") << c.name;
+    }
+    // Refused, yet logged as sent.
+    const auto log = server().requestLog();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const auto& r) { return r.path == "/" + bucket + "/a%2Fb"; }));
+}
+
+TEST_F(S3TestServerTest, ChecksVersion2SignaturesOfEveryRequest)
+{
+    ASSERT_TRUE(server().putObject(bucket, "dir/a.txt", "a"));
+    ASSERT_TRUE(server().putObject(bucket, "dir/b.txt", "b"));
+    const std::string list = "<Delete><Object><Key>dir/a.txt</Key></Object><Object><Key>dir/b.txt</Key></Object></Delete>";
+    const std::string key = "/" + bucket + "/dir/a.txt";
+    const Response initiate = send(server(), {"POST", "/" + bucket + "/big", {{"uploads", ""}}});
+    const std::string uploadId = element(initiate.body, "UploadId");
+    ASSERT_FALSE(uploadId.empty()) << initiate.body;
+    struct Case {
+        const char* name;
+        Request request;
+        long status;
+    };
+    const auto v2 = [](Request request, bool dateHeader = false) {
+        request.signVersion = 2;
+        request.dateHeader = dateHeader;
+        return request;
+    };
+    const Case cases[] = {
+        {"get object", v2({"GET", key}), 200},
+        {"get object, time as Date", v2({"GET", key}, true), 200},
+        {"listing", v2({"GET", "/" + bucket, {{"prefix", "dir/"}, {"delimiter", "/"}}}), 200},
+        {"location", v2({"GET", "/" + bucket, {{"location", ""}}}), 200},
+        {"object acl", v2({"GET", key, {{"acl", ""}}}), 200},
+        {"put object", v2({"PUT", "/" + bucket + "/dir/c.txt", {}, {{"Content-Type", "text/plain"}}, "c"}), 200},
+        {"abort", v2({"DELETE", "/" + bucket + "/big", {{"uploadId", uploadId}}}), 204},
+        {"folder delete", v2({"POST", "/" + bucket + "/", {{"delete", ""}}, {{"Content-MD5", md5Base64(list)}}, list}),
+         200},
+    };
+    for (const Case& c : cases) {
+        Request wrong = c.request;
+        wrong.secret = "NOT-THE-SECRET";
+        const Response refused = send(server(), wrong);
+        EXPECT_EQ(refused.status, 403) << c.name << ": " << refused.body;
+        EXPECT_EQ(errorCode(refused), "SignatureDoesNotMatch") << c.name;
+
+        const Response response = send(server(), c.request);
+        EXPECT_EQ(response.status, c.status) << c.name << ": " << response.body;
+    }
+    EXPECT_EQ(errorCode(send(server(), {"GET", key})), "NoSuchKey");
+    EXPECT_EQ(server().aborts().size(), 1u);
+}
+
 TEST_F(S3TestServerTest, StallsARequestBodyUnread)
 {
     const std::string path = "/" + bucket + "/never.bin";
@@ -785,7 +1000,7 @@ TEST_F(S3TestServerTest, StallsARequestBodyUnread)
 TEST_F(S3TestServerTest, LogsTheRequestAsSentOnTheWire)
 {
     ASSERT_TRUE(server().clearLog());
-    const std::string path = "/" + bucket + "/dir%2Fname/../x%20y.txt";
+    const std::string path = "/" + bucket + "/dir/name/../x%20y.txt";
     const Response put = send(server(), {"PUT", path, {{"tag", "a/b c"}}, {{"x-amz-meta-colour", "blue"}}, "raw"});
     EXPECT_EQ(put.status, 200) << put.body;
 

@@ -3,7 +3,7 @@
 // expressions over the raw path and the raw query; it fires on matching requests number
 // nth to nth + times - 1 (times 0: every match from nth on), counted from its creation.
 
-const ACTIONS = ['error', 'error200', 'respond', 'dropDate', 'stall', 'stallRequest'];
+const ACTIONS = ['error', 'error200', 'respond', 'dropDate', 'stall', 'stallRequest', 'errorUnread', 'cut'];
 
 class FaultRules {
   constructor() {

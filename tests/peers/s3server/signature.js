@@ -1,7 +1,10 @@
 'use strict';
-// Checks version 4 header signatures by signing the request again with the AWS SDK's own
-// signer (s3rver only looks the access key up). The request is taken as it came over the
-// wire: the raw path, the headers the client says it signed and x-amz-content-sha256 as sent.
+// Checks signatures of both versions here rather than in s3rver, which only looks the key up
+// for version 4 and gets version 2 wrong for a Date header or a path ending in "/". Version 4
+// is signed again with the AWS SDK's own signer; version 2 (header and query) follows the
+// published algorithm. The request is taken as it came over the wire: the raw path, the
+// headers the client says it signed and x-amz-content-sha256 as sent. Either version needs the
+// raw path in S3's canonical encoding, as S3 rebuilds it from the decoded key.
 
 const crypto = require('crypto');
 const { SignatureV4, getCanonicalHeaders } = require('@smithy/signature-v4');
@@ -26,6 +29,59 @@ class Sha256 {
   async digest() {
     return new Uint8Array(this.hash.digest());
   }
+}
+
+// S3's encoding: byte by byte, A-Z a-z 0-9 "-" "_" "." "~" kept, "/" kept in a path.
+function s3UriEncode(text, keepSlash) {
+  let out = '';
+  for (const byte of Buffer.from(text, 'utf8')) {
+    const c = String.fromCharCode(byte);
+    if (/[A-Za-z0-9\-_.~]/.test(c) || (keepSlash && c === '/')) out += c;
+    else out += '%' + byte.toString(16).toUpperCase().padStart(2, '0');
+  }
+  return out;
+}
+
+// True when decoding the path and encoding it again gives back the path as sent.
+function isCanonicalPath(rawPath) {
+  let decoded;
+  try {
+    decoded = decodeURIComponent(rawPath);
+  } catch {
+    return false;
+  }
+  return s3UriEncode(decoded, true) === rawPath;
+}
+
+function signatureDoesNotMatch(detail) {
+  return new S3ServerError('SignatureDoesNotMatch',
+    'The request signature we calculated does not match the signature you provided. ' +
+      'Check your key and signing method.',
+    detail);
+}
+
+function requireCanonicalPath(rawPath, accessKeyId) {
+  if (!isCanonicalPath(rawPath)) {
+    throw signatureDoesNotMatch({
+      AWSAccessKeyId: accessKeyId,
+      CanonicalURI: s3UriEncode(decodeURIComponentSafe(rawPath), true),
+      PathProvided: rawPath,
+    });
+  }
+}
+
+function decodeURIComponentSafe(text) {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    return text;
+  }
+}
+
+function unknownAccessKey(accessKeyId) {
+  return new S3ServerError('InvalidAccessKeyId',
+    'The AWS Access Key Id you provided does not exist in our records.',
+    { AWSAccessKeyId: accessKeyId });
 }
 
 function isVersion4(authorization) {
@@ -103,11 +159,8 @@ function queryObject(pairs) {
 async function verifyVersion4(req, rawPath, queryPairs, secretFor) {
   const auth = parseAuthorization(req.headers.authorization);
   const secretAccessKey = secretFor(auth.accessKeyId);
-  if (secretAccessKey === undefined) {
-    throw new S3ServerError('InvalidAccessKeyId',
-      'The AWS Access Key Id you provided does not exist in our records.',
-      { AWSAccessKeyId: auth.accessKeyId });
-  }
+  if (secretAccessKey === undefined) throw unknownAccessKey(auth.accessKeyId);
+  requireCanonicalPath(rawPath, auth.accessKeyId);
 
   const values = headerValues(req.rawHeaders);
   const unsigned = [...values.keys()].filter(name =>
@@ -163,15 +216,102 @@ async function verifyVersion4(req, rawPath, queryPairs, secretFor) {
   if (expected === auth.signature && amzDate.slice(0, 8) === auth.date) return;
 
   // What S3 reports back, so that a failing client test shows where the two sides differ.
-  throw new S3ServerError('SignatureDoesNotMatch',
-    'The request signature we calculated does not match the signature you provided. ' +
-      'Check your key and signing method.',
-    {
-      AWSAccessKeyId: auth.accessKeyId,
-      StringToSign: stringToSign,
-      SignatureProvided: auth.signature,
-      CanonicalRequest: canonicalRequest,
-    });
+  throw signatureDoesNotMatch({
+    AWSAccessKeyId: auth.accessKeyId,
+    StringToSign: stringToSign,
+    SignatureProvided: auth.signature,
+    CanonicalRequest: canonicalRequest,
+  });
 }
 
-module.exports = { isVersion4, verifyVersion4, headerValues };
+// ---- version 2 ----
+
+const V2_SUBRESOURCES = new Set([
+  'acl', 'cors', 'delete', 'lifecycle', 'location', 'logging', 'notification', 'partNumber', 'policy',
+  'requestPayment', 'restore', 'tagging', 'torrent', 'uploadId', 'uploads', 'versionId', 'versioning',
+  'versions', 'website', 'response-cache-control', 'response-content-disposition',
+  'response-content-encoding', 'response-content-language', 'response-content-type', 'response-expires',
+]);
+const V2_SKEW_MS = 15 * 60 * 1000;
+
+function isVersion2(authorization) {
+  return typeof authorization === 'string' && authorization.startsWith('AWS ');
+}
+
+function isVersion2Query(queryPairs) {
+  return queryPairs.some(([name]) => name === 'Signature');
+}
+
+// The path as sent and its sub-resources, sorted, values decoded and written raw.
+function canonicalizedResource(rawPath, queryPairs) {
+  const items = queryPairs
+    .filter(([name]) => V2_SUBRESOURCES.has(name))
+    .map(([name, value]) => (value === '' ? name : `${name}=${value}`))
+    .sort((a, b) => Buffer.compare(Buffer.from(a.split('=')[0]), Buffer.from(b.split('=')[0])));
+  return items.length ? `${rawPath}?${items.join('&')}` : rawPath;
+}
+
+function canonicalizedAmzHeaders(values) {
+  return [...values.keys()]
+    .filter(name => name.startsWith('x-amz-'))
+    .sort()
+    .map(name => `${name}:${values.get(name).map(v => v.replace(/\s*\r?\n\s*/g, ' ').trim()).join(',')}\n`)
+    .join('');
+}
+
+// Throws an S3ServerError unless the request carries a valid version 2 signature, in the
+// Authorization header ("AWS key:signature") or in the query (AWSAccessKeyId, Expires,
+// Signature).
+function verifyVersion2(req, rawPath, queryPairs, secretFor) {
+  const values = headerValues(req.rawHeaders);
+  const first = name => (values.get(name) || [])[0] || '';
+  const query = new Map(queryPairs);
+  let accessKeyId;
+  let signature;
+  let dateLine;
+  if (isVersion2(req.headers.authorization)) {
+    const m = /^AWS ([^:\s]+):(\S+)$/.exec(req.headers.authorization);
+    if (!m) {
+      throw new S3ServerError('InvalidArgument', 'AWS authorization header is invalid.  Expected AwsAccessKeyId:signature',
+        { ArgumentName: 'Authorization', ArgumentValue: req.headers.authorization });
+    }
+    [, accessKeyId, signature] = m;
+    // x-amz-date, when present, stands for Date, whose line is then empty.
+    const time = values.has('x-amz-date') ? parseAmzDate(first('x-amz-date')) || parseHttpDate(first('x-amz-date'))
+      : parseHttpDate(first('date'));
+    if (!time) throw new S3ServerError('AccessDenied', 'AWS authentication requires a valid Date or x-amz-date header');
+    if (Math.abs(Date.now() - time) > V2_SKEW_MS) {
+      throw new S3ServerError('RequestTimeTooSkewed',
+        'The difference between the request time and the current time is too large.', {}, 403);
+    }
+    dateLine = values.has('x-amz-date') ? '' : first('date');
+  } else {
+    accessKeyId = query.get('AWSAccessKeyId');
+    signature = query.get('Signature');
+    dateLine = query.get('Expires');
+    if (!accessKeyId || !dateLine) {
+      throw new S3ServerError('AccessDenied',
+        'Query-string authentication requires the Signature, Expires and AWSAccessKeyId parameters');
+    }
+    if (!/^\d+$/.test(dateLine) || Number(dateLine) * 1000 < Date.now()) {
+      throw new S3ServerError('AccessDenied', 'Request has expired', { Expires: dateLine });
+    }
+  }
+  const secretAccessKey = secretFor(accessKeyId);
+  if (secretAccessKey === undefined) throw unknownAccessKey(accessKeyId);
+  requireCanonicalPath(rawPath, accessKeyId);
+
+  const stringToSign = `${req.method}\n${first('content-md5')}\n${first('content-type')}\n${dateLine}\n` +
+    canonicalizedAmzHeaders(values) + canonicalizedResource(rawPath, queryPairs);
+  const expected = crypto.createHmac('sha1', secretAccessKey).update(stringToSign, 'utf8').digest('base64');
+  if (expected === signature) return;
+  throw signatureDoesNotMatch({
+    AWSAccessKeyId: accessKeyId,
+    StringToSign: stringToSign,
+    SignatureProvided: signature,
+  });
+}
+
+module.exports = {
+  isVersion4, verifyVersion4, isVersion2, isVersion2Query, verifyVersion2, headerValues, s3UriEncode,
+};

@@ -5,6 +5,8 @@
 //   after a large PUT could read a short file. These answer once the write has finished.
 // - A multi-delete removes its keys in parallel, and two keys emptying one folder raced
 //   in the clean-up of empty folders (ENOENT, answered as 500 with keys half deleted).
+// - A joined multipart object gets S3's ETag: the MD5 of the parts' binary MD5s, "-" and
+//   the part count, rather than the MD5 of the whole object.
 
 const crypto = require('crypto');
 const fs = require('fs');
@@ -55,6 +57,21 @@ FilesystemStore.prototype.putPart = async function putPart(bucket, uploadId, par
   const [size, md5] = await writeDigested(content, partPath);
   await fs.promises.writeFile(`${partPath}.md5`, md5);
   return { size, md5 };
+};
+
+const putObjectMultipart = FilesystemStore.prototype.putObjectMultipart;
+FilesystemStore.prototype.putObjectMultipart = async function putMultipartWithPartsEtag(bucket, uploadId, parts) {
+  const uploadDir = path.join(this.getResourcePath(bucket, undefined, 'uploads'), uploadId);
+  const [key, partMd5s] = await Promise.all([
+    fs.promises.readFile(path.join(uploadDir, 'key'), 'utf8'),
+    Promise.all([...parts].sort((a, b) => a.number - b.number).map(part =>
+      fs.promises.readFile(path.join(uploadDir, `${part.number}.md5`), 'utf8'))),
+  ]);
+  const result = await putObjectMultipart.call(this, bucket, uploadId, parts);
+  const joined = crypto.createHash('md5').update(Buffer.concat(partMd5s.map(md5 => Buffer.from(md5.trim(), 'hex'))));
+  const etag = `${joined.digest('hex')}-${partMd5s.length}`;
+  await fs.promises.writeFile(this.getResourcePath(bucket, key, 'object.md5'), etag);
+  return { ...result, md5: etag };
 };
 
 const ignoreCodes = (...codes) => (err) => {
