@@ -58,13 +58,9 @@ S3SignerV4::S3SignerV4(std::string accessKeyID, std::string secretAccessKey, std
 
 std::string S3SignerV4::canonicalURI(const S3URL& url)
 {
-    const std::string_view text = url.absoluteString;
-    const size_t query = text.find('?');
-    const std::string_view beforeQuery = query == std::string_view::npos ? text : text.substr(0, query);
-    std::string path = url.path;
-    if (beforeQuery.ends_with('/') && !path.ends_with('/'))
-        path += '/';
-    return S3Util::uriEncode(path, false);
+    // The path exactly as it goes on the wire. Nothing is added from the text form:
+    // a key such as "d/?x" puts "/?" into it without the path ending in "/".
+    return S3Util::uriEncode(url.path, false);
 }
 
 std::string S3SignerV4::canonicalQueryString(const S3URL& url)

@@ -16,7 +16,7 @@ public:
         std::string signedHeaders; // the names, ";"-joined in the same order
     };
 
-    // The encoded path, with the "/" the URL text ends in before its query.
+    // The path as sent, encoded once; nothing added.
     static std::string canonicalURI(const S3URL& url);
     static std::string canonicalQueryString(const S3URL& url);
     static CanonicalHeaders canonicalHeaders(const S3Headers& headers);

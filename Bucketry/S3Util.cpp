@@ -1,14 +1,11 @@
 #include "Bucketry/S3Util.h"
 
+#include <algorithm>
 #include <climits>
-#include <memory>
-#include <mutex>
-#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
-#include <unicode/utext.h>
 
 namespace {
 
@@ -26,75 +23,21 @@ void appendPercent(std::string& out, unsigned char byte)
     out += HEX[byte & 0xF];
 }
 
-void appendCharacter(std::string& out, std::string_view character, bool encodedSlash)
-{
-    if (character.size() == 1) {
-        const auto c = static_cast<unsigned char>(character[0]);
-        if (isUnreserved(c) || (c == '/' && !encodedSlash)) {
-            out += static_cast<char>(c);
-            return;
-        }
-    }
-    for (const char byte : character)
-        appendPercent(out, static_cast<unsigned char>(byte));
-}
-
-bool isAscii(std::string_view text)
-{
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-// A grapheme iterator per thread: ICU iterators are not shareable, and making one
-// per call costs more than the encoding itself.
-icu::BreakIterator* characterIterator()
-{
-    thread_local std::unique_ptr<icu::BreakIterator> iterator;
-    if (!iterator) {
-        UErrorCode status = U_ZERO_ERROR;
-        iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status))
-            iterator.reset();
-    }
-    return iterator.get();
-}
-
 }  // namespace
 
 std::string S3Util::uriEncode(std::string_view string, bool encodedSlash)
 {
     std::string out;
     out.reserve(string.size() + string.size() / 2);
-
-    // Two ASCII characters never form one user-visible character that matters
-    // here (CR LF is the only pair, and both bytes are encoded either way).
-    icu::BreakIterator* iterator = nullptr;
-    if (!isAscii(string) && string.size() < INT32_MAX)
-        iterator = characterIterator();
-    if (!iterator) {
-        for (const char c : string)
-            appendCharacter(out, std::string_view(&c, 1), encodedSlash);
-        return out;
+    // Byte by byte: a server rebuilds the canonical path from the decoded key the
+    // same way, so an ASCII letter stays itself even before a combining mark.
+    for (const char c : string) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (isUnreserved(byte) || (byte == '/' && !encodedSlash))
+            out += c;
+        else
+            appendPercent(out, byte);
     }
-
-    UErrorCode status = U_ZERO_ERROR;
-    UText* text = utext_openUTF8(nullptr, string.data(), static_cast<int64_t>(string.size()), &status);
-    iterator->setText(text, status);
-    if (U_FAILURE(status)) {
-        utext_close(text);
-        for (const char c : string)
-            appendCharacter(out, std::string_view(&c, 1), encodedSlash);
-        return out;
-    }
-    // On UTF-8 text the boundaries are byte offsets into `string`.
-    int32_t start = iterator->first();
-    for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; start = end, end = iterator->next())
-        appendCharacter(out, string.substr(start, end - start), encodedSlash);
-    // Leave the iterator pointing at nothing that is about to go away.
-    iterator->setText(icu::UnicodeString());
-    utext_close(text);
     return out;
 }
 

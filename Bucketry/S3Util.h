@@ -10,10 +10,9 @@
 
 class S3Util {
 public:
-    // Walks user-visible characters (grapheme clusters): a character that is one
-    // ASCII letter, digit, "_", "-", "~" or "." is copied, "/" is kept unless
-    // `encodedSlash`, and anything else is written as "%XX" per UTF-8 byte, so
-    // "e" + U+0301 becomes "%65%CC%81". The signer encodes with the same rules.
+    // Byte by byte: ASCII letters, digits, "_", "-", "~" and "." are copied, "/" is
+    // kept unless `encodedSlash`, and every other byte is written as "%XX", so
+    // "e" + U+0301 becomes "e%CC%81". The signer encodes with the same rules.
     static std::string uriEncode(std::string_view string, bool encodedSlash = false);
 
     // The date form of HTTP headers such as "Date" and "Last-Modified".

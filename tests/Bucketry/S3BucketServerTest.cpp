@@ -286,6 +286,52 @@ TEST_F(S3BucketServerTest, UploadOfALocalFileComesBackByDownload)
     EXPECT_TRUE(server().requestLog().empty());
 }
 
+// Keys that a server rebuilds from their decoded form, or that hold the separators of a
+// URL text, with both signature versions: upload, list, download byte-exact, folder delete.
+TEST_F(S3BucketServerTest, AwkwardKeysRoundTripWithBothSignatureVersions)
+{
+    const std::vector<std::string> names{"e\u0301.txt", "d/?x", "a/\u0301b", "q?m&a=b#c", "50% + \u00E9"};
+    for (const S3SignVersion version : {S3SignVersion::v4, S3SignVersion::v2}) {
+        const char* label = version == S3SignVersion::v4 ? "v4" : "v2";
+        S3Info info = s3test::accountFor(server());
+        info.signVersion = version;
+        const auto target = std::make_shared<S3Bucket>(info, bucket, "us-east-1");
+        for (const std::string& name : names) {
+            SCOPED_TRACE(std::string(label) + " key " + name);
+            const std::string content = "content of " + name;
+            const fs::path source = m_folder / "source";
+            std::ofstream(source, std::ios::binary) << content;
+            s3test::MainCompletion<std::optional<S3Error>> uploaded;
+            target->upload(source, "/" + name,
+                           [uploaded](std::shared_ptr<S3Request>, std::optional<S3UploadFileResponse>,
+                                      std::optional<S3Error> error) { uploaded.set(std::move(error)); });
+            uploaded.returned();
+            const auto uploadError = uploaded.wait();
+            ASSERT_EQ(uploadError, std::nullopt) << uploadError->description();
+
+            const size_t slash = name.rfind('/');
+            const std::string folder = slash == std::string::npos ? "/" : "/" + name.substr(0, slash + 1);
+            s3test::MainCompletion<std::pair<std::vector<S3File>, std::optional<S3Error>>> listed;
+            target->list(folder, [listed](std::shared_ptr<S3Request>, std::vector<S3File> files,
+                                          std::optional<S3Error> error) { listed.set({std::move(files), error}); });
+            listed.returned();
+            const auto [files, listError] = listed.wait();
+            ASSERT_EQ(listError, std::nullopt) << listError->description();
+            const std::string leaf = name.substr(slash == std::string::npos ? 0 : slash + 1);
+            EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const S3File& f) { return f.name == leaf; }));
+
+            const auto sink = std::make_shared<s3test::RecordingSink>();
+            const RequestResult got = run([&](auto completion) { return target->download("/" + name, sink, completion); });
+            ASSERT_EQ(got.error, std::nullopt) << got.error->description();
+            EXPECT_EQ(sink->data(), content);
+        }
+        const RequestResult emptied = run([&](auto completion) { return target->remove("/", completion); });
+        EXPECT_EQ(emptied.error, std::nullopt) << label << ": " << emptied.error->description();
+        for (const std::string& name : names)
+            EXPECT_EQ(s3test::storedObject(server(), bucket, name), std::nullopt) << label << " key " << name;
+    }
+}
+
 TEST(S3Bucket, DescriptionNamesTheClassAndTheBucket)
 {
     const S3Bucket bucket(S3Info{}, "photos", "eu-west-1");

@@ -148,10 +148,10 @@ TEST(S3SignerV4Test, CanonicalParts)
         EXPECT_EQ(S3SignerV4::canonicalQueryString(S3URL(c.url)), c.query) << c.url;
         EXPECT_EQ(S3SignerV4::canonicalURI(S3URL(c.url)), c.uri) << c.url;
     }
-    // A text that ends in "/" before its query, with a path that does not.
-    S3URL url("https://h/b/dir/?acl");
-    url.path = "/b/dir";
-    EXPECT_EQ(S3SignerV4::canonicalURI(url), "/b/dir/");
+    // The path as sent, encoded once: a key holding "/?" gets no "/" of its own.
+    EXPECT_EQ(S3SignerV4::canonicalURI(S3URL::fromParts("http", "h", std::nullopt, "/b/d/?x")), "/b/d/%3Fx");
+    EXPECT_EQ(S3SignerV4::canonicalURI(S3URL::fromParts("http", "h", std::nullopt, "/b/d/?x/", {{"acl", "", true}})),
+              "/b/d/%3Fx/");
 
     const auto canonical = S3SignerV4::canonicalHeaders({{"Content-Type", "  text/plain \t"},
                                                         {"host", "h"},
