@@ -93,7 +93,7 @@ const {
 const { FaultRules } = require('./s3server/faults');
 const { listObjectsV1 } = require('./s3server/listing');
 const {
-  isVersion4, verifyVersion4, isVersion2, isVersion2Query, verifyVersion2, headerValues,
+  isVersion4, verifyVersion4, isVersion2, isVersion2Query, verifyVersion2, headerValues, decodeURIComponentSafe,
 } = require('./s3server/signature');
 require('./s3server/store');
 
@@ -128,13 +128,7 @@ function secretFor(accessKeyId) {
 
 // ---- the request target, taken apart without normalising anything ----
 
-function decode(text) {
-  try {
-    return decodeURIComponent(text);
-  } catch {
-    return text;
-  }
-}
+const decode = decodeURIComponentSafe;
 
 function splitTarget(url) {
   const q = url.indexOf('?');

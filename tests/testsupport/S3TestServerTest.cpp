@@ -171,24 +171,24 @@ std::string authorizationV2(const std::string& method, const std::string& path, 
     return "AWS " + S3TestServer::accessKeyId() + ":" + base64(hmac(secret, stringToSign, EVP_sha1()));
 }
 
-std::string nowHttpDate()
+std::string nowUtc(const char* format)
 {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
     char text[64];
-    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    std::strftime(text, sizeof text, format, &utc);
     return text;
+}
+
+std::string nowHttpDate()
+{
+    return nowUtc("%a, %d %b %Y %H:%M:%S GMT");
 }
 
 std::string nowAmzDate()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
+    return nowUtc("%Y%m%dT%H%M%SZ");
 }
 
 std::string md5Base64(const std::string& data)

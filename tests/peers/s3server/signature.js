@@ -314,4 +314,5 @@ function verifyVersion2(req, rawPath, queryPairs, secretFor) {
 
 module.exports = {
   isVersion4, verifyVersion4, isVersion2, isVersion2Query, verifyVersion2, headerValues, s3UriEncode,
+  decodeURIComponentSafe,
 };
