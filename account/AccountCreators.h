@@ -1,0 +1,54 @@
+// The account kinds offered for a new account, each as a creator: its name and image
+// for the new-account list. Dropbox and Google Drive have a creator and no account.
+// Creators have no fields; main thread only.
+#pragma once
+
+#include "account/Account.h"
+#include "lib/ImageManager.h"
+#include "lib/StringID.h"
+
+class AccountCreatorBase : public AccountCreator {
+public:
+    std::string typeName() const override;
+    QIcon image() const override;
+
+protected:
+    AccountCreatorBase(StringID typeNameID, ImageID imageID) : m_typeNameID(typeNameID), m_imageID(imageID) {}
+
+private:
+    StringID m_typeNameID;
+    ImageID m_imageID;
+};
+
+class VellumcrateAccountCreator final : public AccountCreatorBase {
+public:
+    VellumcrateAccountCreator() : AccountCreatorBase(StringID::vellumcrateAccountName, ImageID::vellumcrate) {}
+};
+
+class ZephraAccountCreator final : public AccountCreatorBase {
+public:
+    ZephraAccountCreator() : AccountCreatorBase(StringID::zephraAccountName, ImageID::zephra) {}
+};
+
+class AmazonS3AccountCreator final : public AccountCreatorBase {
+public:
+    AmazonS3AccountCreator() : AccountCreatorBase(StringID::amazonS3AccountName, ImageID::amazons3) {}
+};
+
+class AmazonS3CompatibleAccountCreator final : public AccountCreatorBase {
+public:
+    AmazonS3CompatibleAccountCreator()
+        : AccountCreatorBase(StringID::amazonS3CompatibleAccountName, ImageID::amazons3compatible)
+    {
+    }
+};
+
+class DropboxAccountCreator final : public AccountCreatorBase {
+public:
+    DropboxAccountCreator() : AccountCreatorBase(StringID::dropboxAccountName, ImageID::dropbox) {}
+};
+
+class GoogleDriveAccountCreator final : public AccountCreatorBase {
+public:
+    GoogleDriveAccountCreator() : AccountCreatorBase(StringID::googleDriveAccountName, ImageID::googledrive) {}
+};
