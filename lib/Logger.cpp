@@ -6,26 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileIO.h"
+
 namespace {
 
 constexpr const char* LEVEL_LETTERS = "ewnidt";
 constexpr size_t COPY_BUFFER_SIZE = 64 * 1024;
 
 std::atomic<std::shared_ptr<Logger>> s_applicationLogger;
-
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
 
 // Copies the file at `from` into the open `to`; true only when every byte arrived.
 bool copyInto(const std::string& from, int to)
@@ -43,7 +31,7 @@ bool copyInto(const std::string& from, int to)
             ok = false;
         if (n <= 0)
             break;
-        if (!writeAll(to, buffer.data(), size_t(n))) {
+        if (!platform::writeAll(to, buffer.data(), size_t(n))) {
             ok = false;
             break;
         }
@@ -172,7 +160,7 @@ void Logger::writeLoop()
                     continue;
                 rotateIfNeeded(fd);
                 const std::string line = formatLine(entry.date, entry.logLevel, entry.log);
-                writeAll(fd, line.data(), line.size());
+                platform::writeAll(fd, line.data(), line.size());
             }
             if (fd >= 0)
                 ::fdatasync(fd);

@@ -1,5 +1,6 @@
 #include "UserDefaults.h"
 
+#include "platform/FileIO.h"
 #include "platform/XdgDirs.h"
 
 #include <cerrno>
@@ -141,20 +142,6 @@ std::optional<DefaultsValue> fromJson(const json& j)
     }
 }
 
-bool writeAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::shared_ptr<UserDefaults> UserDefaults::forDomain(const std::string& domain)
@@ -208,7 +195,7 @@ bool UserDefaults::write()
         m_dirty = true;
         return false;
     }
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), m_loadedPath.c_str()) == 0;
     if (!ok)
