@@ -38,6 +38,8 @@ int TableViewBaseCore::numberOfRowsInTableView(TableViewBaseTableView&) { return
 
 std::optional<double> TableViewBaseCore::heightOfRow(TableViewBaseTableView&, int row) { return rowHeight(row); }
 
+TableRowData TableViewBaseCore::dataOfRow(TableViewBaseTableView&, int row) { return rowData(row); }
+
 QWidget* TableViewBaseCore::viewForTableColumn(TableViewBaseTableView&, const TableColumn* column, int row)
 {
     if (row < 0 || row >= numberOfRows())

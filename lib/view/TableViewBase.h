@@ -1,7 +1,8 @@
 // The base of every list: a widget holding one TableViewBaseTableView with a single
 // column of cells, answering the table's calls itself and reducing them to a few
 // hooks a list overrides: the row count, a row's height, filling a cell, a double
-// click, Ctrl+Delete, and dragging rows out of and onto the list.
+// click, Ctrl+Delete, dragging rows out of and onto the list, and what the table's
+// model keeps of a row.
 //
 // TableViewBase<Cell> adds the cell class: cells are reused by CELL_ID and made with
 // Cell's no-argument constructor when none waits. A list sets m_dndSourceTypes in its
@@ -44,6 +45,10 @@ public:
     virtual bool performDragOperation(const QMimeData&, int) { return false; }
     virtual void concludeDragOperation(const QMimeData&, int) {}
     virtual void draggingEnded(const QMimeData*, std::optional<int>) {}
+    // What the table's model keeps of a row (texts for display and accessibility, raw
+    // values for sorting and painting), asked on a reload, for inserted rows and for
+    // reloaded rows; by column. None by default.
+    virtual TableRowData rowData(int) { return {}; }
 
     // TableViewBaseDelegate: the menu source and drop target of the table.
     QMenu* menu(TableViewBaseTableView& table) override;
@@ -67,6 +72,7 @@ protected:
     // TableViewBaseDataSource.
     int numberOfRowsInTableView(TableViewBaseTableView& table) override;
     std::optional<double> heightOfRow(TableViewBaseTableView& table, int row) override;
+    TableRowData dataOfRow(TableViewBaseTableView& table, int row) override;
     QWidget* viewForTableColumn(TableViewBaseTableView& table, const TableColumn* column, int row) override;
     QWidget* rowViewForRow(TableViewBaseTableView& table, int row) override;
     void selectionDidChange(TableViewBaseTableView& table) override;

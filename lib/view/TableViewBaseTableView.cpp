@@ -1,6 +1,5 @@
 #include "lib/view/TableViewBaseTableView.h"
 
-#include <QAbstractTableModel>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -15,49 +14,10 @@
 #include "lib/Constants.h"
 #include "lib/view/PasteboardData.h"
 
-// The table's model: only a row count of its own and the columns' titles; the rows'
-// contents live in the cell widgets.
-class TableViewBaseModel : public QAbstractTableModel {
-public:
-    explicit TableViewBaseModel(TableViewBaseTableView* table) : QAbstractTableModel(table), m_table(table) {}
-
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rowCount; }
-    int columnCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_table->tableColumns().size());
-    }
-    QVariant data(const QModelIndex&, int) const override { return {}; }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
-            return {};
-        return m_table->tableColumns()[size_t(section)]->title;
-    }
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled : Qt::NoItemFlags;
-    }
-
-    int m_rowCount = 0;
-
-    using QAbstractTableModel::beginInsertColumns;
-    using QAbstractTableModel::beginInsertRows;
-    using QAbstractTableModel::beginMoveRows;
-    using QAbstractTableModel::beginRemoveRows;
-    using QAbstractTableModel::beginResetModel;
-    using QAbstractTableModel::endInsertColumns;
-    using QAbstractTableModel::endInsertRows;
-    using QAbstractTableModel::endMoveRows;
-    using QAbstractTableModel::endRemoveRows;
-    using QAbstractTableModel::endResetModel;
-
-private:
-    TableViewBaseTableView* m_table;
-};
-
 namespace {
 
-// The row views and cells draw everything; the view itself paints no item.
+// The row views and cells draw everything; the view itself paints no item, or the
+// model's texts would show through cells that leave their background to the row.
 class NoPaintDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -84,7 +44,7 @@ void TableViewBaseTableView::TableRowView::paintEvent(QPaintEvent* event)
 
 TableViewBaseTableView::TableViewBaseTableView(TableViewBaseDelegate* delegate, TableViewBaseDataSource* dataSource,
                                                QWidget* parent)
-    : QTableView(parent), m_delegate(delegate), m_dataSource(dataSource), m_model(new TableViewBaseModel(this))
+    : QTableView(parent), m_delegate(delegate), m_dataSource(dataSource), m_model(new TableViewBaseModel(m_columns, this))
 {
     setModel(m_model);
     setItemDelegate(new NoPaintDelegate(this));
@@ -125,9 +85,9 @@ TableColumn* TableViewBaseTableView::addTableColumn(const QString& identifier, i
 {
     const int index = int(m_columns.size());
     recycleAll();
-    m_model->beginInsertColumns({}, index, index);
+    m_model->beginAppendColumn();
     m_columns.push_back(std::make_unique<TableColumn>(TableColumn{identifier, {}}));
-    m_model->endInsertColumns();
+    m_model->endAppendColumn();
     if (width >= 0)
         setColumnWidth(index, width);
     layoutRows();
@@ -148,26 +108,42 @@ void TableViewBaseTableView::setColumnTitle(TableColumn* column, const QString& 
     if (index < 0)
         return;
     column->title = title;
-    emit m_model->headerDataChanged(Qt::Horizontal, index, index);
+    m_model->columnTitleChanged(index);
 }
 
 void TableViewBaseTableView::setHeaderVisible(bool visible) { horizontalHeader()->setVisible(visible); }
 
-int TableViewBaseTableView::numberOfRows() const { return m_model->m_rowCount; }
+int TableViewBaseTableView::numberOfRows() const { return m_model->rowCount(); }
+
+std::optional<int> TableViewBaseTableView::askHeight(int row)
+{
+    const auto height = m_dataSource->heightOfRow(*this, row);
+    return height ? std::optional<int>(std::max(1, int(std::lround(*height)))) : std::nullopt;
+}
+
+TableRowSnapshot TableViewBaseTableView::snapshot(int row)
+{
+    return TableRowSnapshot{m_dataSource->dataOfRow(*this, row), askHeight(row)};
+}
 
 void TableViewBaseTableView::reloadData()
 {
     recycleAll();
-    m_model->beginResetModel();
-    m_model->m_rowCount = std::max(0, m_dataSource->numberOfRowsInTableView(*this));
-    m_model->endResetModel();
-    applyRowHeights(0);
-    layoutRows();
+    const int count = std::max(0, m_dataSource->numberOfRowsInTableView(*this));
+    std::vector<TableRowSnapshot> rows;
+    rows.reserve(size_t(count));
+    for (int row = 0; row < count; ++row)
+        rows.push_back(snapshot(row));
+    m_model->reset(std::move(rows));
+    applyRowHeights(0, count - 1);
 }
 
 void TableViewBaseTableView::reloadRows(const IndexSet& rows)
 {
     for (int row : rows) {
+        if (row < 0 || row >= numberOfRows())
+            continue;
+        m_model->update(row, m_dataSource->dataOfRow(*this, row));
         auto it = m_shown.find(row);
         if (it == m_shown.end())
             continue;
@@ -181,24 +157,26 @@ void TableViewBaseTableView::insertRows(int row, int count)
 {
     if (count <= 0 || row < 0 || row > numberOfRows())
         return;
-    recycleAll();
-    m_model->beginInsertRows({}, row, row + count - 1);
-    m_model->m_rowCount += count;
-    m_model->endInsertRows();
-    applyRowHeights(row);
-    layoutRows();
+    std::vector<TableRowSnapshot> rows;
+    rows.reserve(size_t(count));
+    for (int added = row; added < row + count; ++added)
+        rows.push_back(snapshot(added));
+    shiftShown(row, count);
+    m_model->insert(row, std::move(rows));
+    applyRowHeights(row, row + count - 1);
 }
 
 void TableViewBaseTableView::removeRows(int row, int count)
 {
     if (count <= 0 || row < 0 || row + count > numberOfRows())
         return;
-    recycleAll();
-    m_model->beginRemoveRows({}, row, row + count - 1);
-    m_model->m_rowCount -= count;
-    m_model->endRemoveRows();
-    applyRowHeights(row);
-    layoutRows();
+    for (auto it = m_shown.lower_bound(row); it != m_shown.end() && it->first < row + count;) {
+        recycleRow(it->second);
+        it = m_shown.erase(it);
+    }
+    shiftShown(row + count, -count);
+    m_model->remove(row, count);
+    updateGeometries();
 }
 
 void TableViewBaseTableView::moveRow(int from, int to)
@@ -206,30 +184,72 @@ void TableViewBaseTableView::moveRow(int from, int to)
     const int count = numberOfRows();
     if (from == to || from < 0 || to < 0 || from >= count || to >= count)
         return;
-    recycleAll();
-    // Qt names the row before which the moved row lands.
-    m_model->beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
-    m_model->endMoveRows();
-    applyRowHeights(std::min(from, to));
-    layoutRows();
+    std::map<int, ShownRow> shown;
+    for (auto& [row, views] : m_shown) {
+        int moved = row;
+        if (row == from)
+            moved = to;
+        else if (from < to && row > from && row <= to)
+            moved = row - 1;
+        else if (to < from && row >= to && row < from)
+            moved = row + 1;
+        shown.emplace(moved, std::move(views));
+    }
+    m_shown = std::move(shown);
+    m_model->move(from, to);
+    applyRowHeights(std::min(from, to), std::max(from, to));
+}
+
+void TableViewBaseTableView::shiftShown(int first, int delta)
+{
+    std::map<int, ShownRow> shown;
+    for (auto& [row, views] : m_shown)
+        shown.emplace(row >= first ? row + delta : row, std::move(views));
+    m_shown = std::move(shown);
 }
 
 void TableViewBaseTableView::noteHeightOfRowsChanged()
 {
-    applyRowHeights(0);
-    layoutRows();
+    for (int row = 0; row < numberOfRows(); ++row)
+        m_model->setHeight(row, askHeight(row));
+    applyRowHeights(0, numberOfRows() - 1);
 }
 
-void TableViewBaseTableView::applyRowHeights(int first)
+void TableViewBaseTableView::noteHeightOfRowsChanged(const IndexSet& rows)
+{
+    std::vector<int> asked;
+    for (int row : rows) {
+        if (row < 0 || row >= numberOfRows())
+            continue;
+        m_model->setHeight(row, askHeight(row));
+        asked.push_back(row);
+    }
+    applyRowHeights(asked);
+}
+
+void TableViewBaseTableView::applyRowHeights(int first, int last)
+{
+    std::vector<int> rows;
+    for (int row = std::max(0, first); row <= last && row < numberOfRows(); ++row)
+        rows.push_back(row);
+    applyRowHeights(rows);
+}
+
+void TableViewBaseTableView::applyRowHeights(const std::vector<int>& rows)
 {
     QHeaderView* header = verticalHeader();
     const int fallback = header->defaultSectionSize();
-    const QSignalBlocker blocker(header);  // one layout at the end, not one per row
-    for (int row = std::max(0, first); row < numberOfRows(); ++row) {
-        const auto height = m_dataSource->heightOfRow(*this, row);
-        header->resizeSection(row, height ? std::max(1, int(std::lround(*height))) : fallback);
+    {
+        // One layout at the end rather than one per row: with updates on, each resize
+        // would work out every section's position again.
+        const QSignalBlocker blocker(header);
+        header->setUpdatesEnabled(false);
+        for (int row : rows)
+            header->resizeSection(row, m_model->row(row).height.value_or(fallback));
+        header->setUpdatesEnabled(true);
     }
     updateGeometries();
+    viewport()->update();
 }
 
 int TableViewBaseTableView::selectedRow() const

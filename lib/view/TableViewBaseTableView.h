@@ -5,9 +5,11 @@
 // makeViewWithIdentifier, so a long list builds about as many cells as fit on screen.
 //
 // Rows are selected whole, one at a time unless a list allows more
-// (setSelectionMode). The row count is the table's own: it changes only through reloadData, insertRows,
-// removeRows and moveRow, each wrapped in the model's begin/end notifications, so an
-// owner changes its data first and then tells the table.
+// (setSelectionMode). The rows are the model's own snapshot (TableViewBaseModel): they
+// change only through reloadData, insertRows, removeRows, moveRow and reloadRows, so an
+// owner changes its data first and then tells the table. Each asks the data source
+// only about the rows it names (a reload about every row); the cells already shown
+// for other rows stay as they are and only move.
 //
 // Ownership: the owning list (TableViewBase) creates the table as its child and
 // answers its data-source and delegate calls; the two raw back-pointers stay valid for
@@ -22,18 +24,13 @@
 #include <set>
 #include <vector>
 
+#include "lib/view/TableViewBaseModel.h"
+
 class QMenu;
 class QMimeData;
 class TableViewBaseTableView;
-class TableViewBaseModel;
 
 using IndexSet = std::set<int>;
-
-// One column: its identifier and the title its header shows.
-struct TableColumn {
-    QString identifier;
-    QString title;
-};
 
 // A drag over the table: its data, where the pointer is (viewport coordinates; off
 // the rows after the drag left) and what the source allows.
@@ -63,6 +60,8 @@ public:
     virtual ~TableViewBaseDataSource() = default;
     virtual int numberOfRowsInTableView(TableViewBaseTableView& table) = 0;
     virtual std::optional<double> heightOfRow(TableViewBaseTableView& table, int row) = 0;
+    // What the model keeps of a row: its cells' texts and raw values.
+    virtual TableRowData dataOfRow(TableViewBaseTableView& table, int row) = 0;
     // The cell for a row in a column, or null. The table takes ownership.
     virtual QWidget* viewForTableColumn(TableViewBaseTableView& table, const TableColumn* column, int row) = 0;
     virtual QWidget* rowViewForRow(TableViewBaseTableView& table, int row) = 0;
@@ -110,14 +109,17 @@ public:
 
     // Rows as the table knows them.
     int numberOfRows() const;
+    // Asks for every row again.
     void reloadData();
-    // Fills the shown cells of these rows again.
+    // Asks for the data of these rows again and fills their shown cells again.
     void reloadRows(const IndexSet& rows);
+    // Asks for the new rows only.
     void insertRows(int row, int count);
     void removeRows(int row, int count);
     void moveRow(int from, int to);
-    // Asks for the heights of every row again.
+    // Asks for the heights of every row, or of these rows, again.
     void noteHeightOfRowsChanged();
+    void noteHeightOfRowsChanged(const IndexSet& rows);
 
     // The most recently selected row, or -1.
     int selectedRow() const;
@@ -171,15 +173,21 @@ private:
     void recycle(QWidget* view);
     ShownRow makeRow(int row) const;
     void placeRow(int row, ShownRow& shown) const;
-    void applyRowHeights(int first);
+    std::optional<int> askHeight(int row);
+    TableRowSnapshot snapshot(int row);
+    // Sets the sections of these rows to the heights the model keeps.
+    void applyRowHeights(int first, int last);
+    void applyRowHeights(const std::vector<int>& rows);
+    // Renumbers the shown rows from `first` on by `delta`.
+    void shiftShown(int first, int delta);
     DraggingInfo draggingInfo(const QDropEvent& event) const;
     bool acceptsDrag(const QMimeData* data) const;
 
     TableViewBaseDelegate* m_delegate;
     TableViewBaseDataSource* m_dataSource;
     bool m_isBordered = true;
-    TableViewBaseModel* m_model;
     std::vector<std::unique_ptr<TableColumn>> m_columns;
+    TableViewBaseModel* m_model;  // a child object
     // Rows in sight and their views; mutable because looking a view up with make
     // places it.
     mutable std::map<int, ShownRow> m_shown;

@@ -5,9 +5,12 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 
 #include "lib/Constants.h"
 #include "lib/view/TableCellViewBase.h"
@@ -25,13 +28,22 @@ class CountedCell : public TableSimpleCellViewBase {
 public:
     CountedCell() { ++made; }
     static inline int made = 0;
-    int row = -1;
+    QString text;  // the item it was last filled with
+};
+
+struct Item {
+    QString text;
+    int value = 0;
+    int height = ROW_HEIGHT;
 };
 
 // A list with recording hooks; its parent records the key presses that reach it.
 class TestList : public TableViewBase<CountedCell> {
 public:
-    int rows = 0;
+    std::vector<Item> entries;
+    int heightCalls = 0;
+    int dataCalls = 0;
+    int fillCalls = 0;
     bool keyAnswer = true;
     int keyDownCalls = 0;
     std::vector<int> doubleClicks;
@@ -41,8 +53,17 @@ public:
 
     void setSourceTypes(std::optional<QStringList> types) { m_dndSourceTypes = std::move(types); }
 
-    int numberOfRows() override { return rows; }
-    std::optional<double> rowHeight(int) override { return ROW_HEIGHT; }
+    int numberOfRows() override { return int(entries.size()); }
+    std::optional<double> rowHeight(int row) override
+    {
+        ++heightCalls;
+        return entries[size_t(row)].height;
+    }
+    TableRowData rowData(int row) override
+    {
+        ++dataCalls;
+        return {{entries[size_t(row)].text, entries[size_t(row)].value}};
+    }
     void doubleClicked(int row) override { doubleClicks.push_back(row); }
     bool keyDown() override
     {
@@ -79,7 +100,11 @@ public:
     }
 
 protected:
-    void makeCellView(CountedCell& cell, int row, const TableColumn*) override { cell.row = row; }
+    void makeCellView(CountedCell& cell, int row, const TableColumn*) override
+    {
+        ++fillCalls;
+        cell.text = entries[size_t(row)].text;
+    }
 };
 
 class KeyRecorder : public QWidget {
@@ -109,28 +134,49 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
     }
 
+    static Item item(int n) { return {QString("item %1").arg(n), n}; }
+
     void load(int rows)
     {
-        list->rows = rows;
+        list->entries.clear();
+        for (int n = 0; n < rows; ++n)
+            list->entries.push_back(item(n));
         table()->reloadData();
         QApplication::processEvents();
+    }
+
+    void resetCounts() { list->heightCalls = list->dataCalls = list->fillCalls = 0; }
+
+    // Every row of the model holds its item's text, value and height.
+    void checkRowsMatchItems() const
+    {
+        const QAbstractItemModel& model = *table()->model();
+        ASSERT_EQ(model.rowCount(), int(list->entries.size()));
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const Item& expected = list->entries[size_t(row)];
+            const QModelIndex index = model.index(row, 0);
+            EXPECT_EQ(index.data(Qt::DisplayRole).toString(), expected.text) << row;
+            EXPECT_EQ(index.data(TableViewBaseModel::RAW_VALUE_ROLE).toInt(), expected.value) << row;
+            EXPECT_EQ(table()->rowHeight(row), expected.height) << row;
+        }
     }
 
     TableViewBaseTableView* table() const { return list->tableView(); }
     QWidget* viewport() const { return table()->viewport(); }
     QPoint centreOfRow(int row) const { return {50, table()->rowViewportPosition(row) + ROW_HEIGHT / 2}; }
-    QPoint belowLastRow() const { return {50, table()->rowViewportPosition(list->rows - 1) + ROW_HEIGHT + 5}; }
+    int rows() const { return int(list->entries.size()); }
+    QPoint belowLastRow() const { return {50, table()->rowViewportPosition(rows() - 1) + ROW_HEIGHT + 5}; }
 
-    // The rows whose cells are in sight, checked to be filled for their own row.
+    // The rows whose cells are in sight, checked to be filled with their own item.
     int checkShownCells() const
     {
         int shown = 0;
-        for (int row = 0; row < list->rows; ++row) {
+        for (int row = 0; row < rows(); ++row) {
             CountedCell* cell = list->cell(row);
             if (!cell)
                 continue;
             ++shown;
-            EXPECT_EQ(cell->row, row);
+            EXPECT_EQ(cell->text, list->entries[size_t(row)].text) << row;
             EXPECT_TRUE(cell->isVisible()) << row;
         }
         return shown;
@@ -169,22 +215,145 @@ TEST_F(TableViewBaseTest, NoRowsNoCells)
     EXPECT_EQ(list->cell(0), nullptr);
 }
 
-TEST_F(TableViewBaseTest, RowCountChangesOnlyWhenTheTableIsTold)
+TEST_F(TableViewBaseTest, ChangesAskOnlyTheRowsTheyName)
 {
     QAbstractItemModelTester tester(table()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    load(3);
-    list->rows = 5;  // the data changed, the table has not been told yet
-    EXPECT_EQ(table()->numberOfRows(), 3);
-    table()->insertRows(1, 2);
-    EXPECT_EQ(table()->numberOfRows(), 5);
-    EXPECT_EQ(checkShownCells(), 5);
-    list->rows = 4;
-    table()->removeRows(0, 1);
-    EXPECT_EQ(table()->numberOfRows(), 4);
-    EXPECT_EQ(checkShownCells(), 4);
-    table()->moveRow(0, 3);
-    EXPECT_EQ(table()->numberOfRows(), 4);
-    EXPECT_EQ(checkShownCells(), 4);
+    resetCounts();
+    load(1000);
+    EXPECT_EQ(list->heightCalls, 1000);
+    EXPECT_EQ(list->dataCalls, 1000);
+    const int visible = checkShownCells();
+    EXPECT_EQ(list->fillCalls, visible);
+
+    // The data changes first; the table keeps its snapshot until it is told.
+    list->entries.insert(list->entries.begin(), {Item{"new a", -1, 31}, Item{"new b", -2, 7}});
+    EXPECT_EQ(table()->numberOfRows(), 1000);
+    EXPECT_EQ(table()->model()->index(0, 0).data().toString(), "item 0");
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;  // changes the items and tells the table
+        int asked;                     // heights and data asked
+    };
+    const Step steps[] = {
+        {"insert two at the top", [&] { table()->insertRows(0, 2); }, 2},
+        {"insert one in the middle",
+         [&] {
+             list->entries.insert(list->entries.begin() + 500, Item{"middle", 7, 45});
+             table()->insertRows(500, 1);
+         },
+         1},
+        {"insert one at the end",
+         [&] {
+             list->entries.push_back(Item{"last", 8, 12});
+             table()->insertRows(rows() - 1, 1);
+         },
+         1},
+        {"remove three",
+         [&] {
+             list->entries.erase(list->entries.begin() + 1, list->entries.begin() + 4);
+             table()->removeRows(1, 3);
+         },
+         0},
+        {"move down",
+         [&] {
+             std::rotate(list->entries.begin(), list->entries.begin() + 1, list->entries.begin() + 6);
+             table()->moveRow(0, 5);
+         },
+         0},
+        {"move up",
+         [&] {
+             std::rotate(list->entries.begin() + 2, list->entries.begin() + 498, list->entries.begin() + 499);
+             table()->moveRow(498, 2);
+         },
+         0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        resetCounts();
+        step.change();
+        QApplication::processEvents();
+        EXPECT_EQ(list->heightCalls, step.asked);
+        EXPECT_EQ(list->dataCalls, step.asked);
+        checkRowsMatchItems();
+        // Rows that stay in sight keep their cells: only rows new to the view are filled.
+        EXPECT_LE(list->fillCalls, step.asked + 6);
+        EXPECT_GE(checkShownCells(), visible - 1);
+    }
+}
+
+TEST_F(TableViewBaseTest, AnInsertAtTheTopFillsOnlyTheNewRow)
+{
+    load(100);
+    const int visible = checkShownCells();
+    resetCounts();
+    for (int n = 0; n < 10; ++n) {
+        list->entries.insert(list->entries.begin(), item(1000 + n));
+        table()->insertRows(0, 1);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(list->fillCalls, 10);
+    EXPECT_EQ(checkShownCells(), visible);
+    EXPECT_LE(CountedCell::made, visible + 2) << "the cells that scrolled out are reused";
+}
+
+TEST_F(TableViewBaseTest, ReloadedRowsAnnounceOnlyTheRolesThatChanged)
+{
+    load(5);
+    QSignalSpy changed(table()->model(), &QAbstractItemModel::dataChanged);
+    const int raw = TableViewBaseModel::RAW_VALUE_ROLE;
+    struct Case {
+        const char* name;
+        std::optional<QString> text;
+        std::optional<int> value;
+        QList<int> roles;  // empty: no dataChanged
+    };
+    const Case cases[] = {
+        {"text", "renamed", std::nullopt, {Qt::DisplayRole}},
+        {"raw value", std::nullopt, 99, {raw}},
+        {"both", "again", 100, {Qt::DisplayRole, raw}},
+        {"nothing", std::nullopt, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        changed.clear();
+        resetCounts();
+        Item& item = list->entries[2];
+        item.text = c.text.value_or(item.text);
+        item.value = c.value.value_or(item.value);
+        table()->reloadRows({2});
+        EXPECT_EQ(list->dataCalls, 1);
+        EXPECT_EQ(list->heightCalls, 0);
+        if (c.roles.isEmpty()) {
+            EXPECT_EQ(changed.count(), 0);
+        } else {
+            ASSERT_EQ(changed.count(), 1);
+            EXPECT_EQ(changed[0][0].toModelIndex(), table()->model()->index(2, 0));
+            EXPECT_EQ(changed[0][1].toModelIndex(), table()->model()->index(2, 0));
+            EXPECT_EQ(changed[0][2].value<QList<int>>(), c.roles);
+        }
+        checkRowsMatchItems();
+        EXPECT_EQ(list->cell(2)->text, item.text) << "the shown cell is filled again";
+    }
+}
+
+TEST_F(TableViewBaseTest, HeightsAreAskedAgainOnlyForTheNamedRows)
+{
+    load(20);
+    resetCounts();
+    list->entries[3].height = 50;
+    list->entries[4].height = 9;
+    table()->noteHeightOfRowsChanged({3, 4, 20});
+    EXPECT_EQ(list->heightCalls, 2);
+    EXPECT_EQ(list->dataCalls, 0);
+    checkRowsMatchItems();
+    EXPECT_EQ(table()->rowViewportPosition(5), 3 * ROW_HEIGHT + 50 + 9);
+    QApplication::processEvents();
+    EXPECT_EQ(list->cell(4)->height(), 9) << "shown cells follow the new height";
+
+    resetCounts();
+    table()->noteHeightOfRowsChanged();
+    EXPECT_EQ(list->heightCalls, 20);
 }
 
 TEST_F(TableViewBaseTest, DoubleClickNeedsExactlyOneSelectedRow)
