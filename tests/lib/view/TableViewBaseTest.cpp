@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMimeData>
@@ -334,6 +335,9 @@ TEST_F(TableViewBaseTest, ReloadedRowsAnnounceOnlyTheRolesThatChanged)
         }
         checkRowsMatchItems();
         EXPECT_EQ(list->cell(2)->text, item.text) << "the shown cell is filled again";
+        QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(table())->tableInterface()->cellAt(2, 0);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->text(QAccessible::Name), item.text) << "screen readers read the row's text";
     }
 }
 
