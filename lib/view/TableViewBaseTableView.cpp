@@ -1,18 +1,14 @@
 #include "lib/view/TableViewBaseTableView.h"
 
-#include <QDrag>
-#include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <cmath>
 
 #include "lib/Constants.h"
-#include "lib/view/PasteboardData.h"
 
 namespace {
 
@@ -334,20 +330,6 @@ QWidget* TableViewBaseTableView::makeViewWithIdentifier(const QString& identifie
     return nullptr;
 }
 
-void TableViewBaseTableView::registerForDraggedTypes(const QStringList& types)
-{
-    m_draggedTypes = types;
-    setAcceptDrops(!types.isEmpty());
-    viewport()->setAcceptDrops(!types.isEmpty());
-}
-
-void TableViewBaseTableView::setDraggingSourceOperationMask(Qt::DropActions operations, bool local)
-{
-    (local ? m_localOperations : m_externalOperations) = operations;
-}
-
-QMimeData* TableViewBaseTableView::writeRows(const IndexSet& rows) { return m_dataSource->writeRows(*this, rows); }
-
 // Row views and cells.
 
 TableViewBaseTableView::ShownRow TableViewBaseTableView::makeRow(int row) const
@@ -487,86 +469,6 @@ void TableViewBaseTableView::mouseDoubleClickEvent(QMouseEvent* event)
     QTableView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
         m_dataSource->doubleClickedTableView(*this);
-}
-
-void TableViewBaseTableView::startDrag(Qt::DropActions)
-{
-    const IndexSet rows = selectedRowIndexes();
-    QMimeData* data = writeRows(rows);
-    if (!data)
-        return;
-    m_dataSource->draggingSessionWillBegin(*this, rows);
-    QPointer<QDrag> drag = new QDrag(this);
-    drag->setMimeData(data);
-    const Qt::DropAction operation = drag->exec(m_localOperations | m_externalOperations);
-    if (drag) {
-        m_dataSource->draggingSessionEnded(*this, *drag->mimeData(), operation);
-        drag->deleteLater();
-    }
-}
-
-bool TableViewBaseTableView::acceptsDrag(const QMimeData* data) const
-{
-    if (!data)
-        return false;
-    for (const QString& type : m_draggedTypes)
-        if (hasPasteboardType(*data, type))
-            return true;
-    return false;
-}
-
-DraggingInfo TableViewBaseTableView::draggingInfo(const QDropEvent& event) const
-{
-    return DraggingInfo{event.mimeData(), event.position().toPoint(), event.possibleActions()};
-}
-
-void TableViewBaseTableView::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!acceptsDrag(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    m_dragData = event->mimeData();
-    m_dragOperation = m_delegate->draggingEntered(draggingInfo(*event));
-    // Accepted even when the answer is no operation, so that the moves still come.
-    event->setDropAction(m_dragOperation);
-    event->accept();
-}
-
-void TableViewBaseTableView::dragMoveEvent(QDragMoveEvent* event)
-{
-    m_dragData = event->mimeData();
-    m_dragOperation = m_delegate->draggingUpdated(draggingInfo(*event));
-    event->setDropAction(m_dragOperation);
-    if (m_dragOperation == Qt::IgnoreAction)
-        event->ignore();
-    else
-        event->accept();
-}
-
-void TableViewBaseTableView::dragLeaveEvent(QDragLeaveEvent*)
-{
-    const DraggingInfo info{m_dragData.data(), {-1, -1}, {}};
-    m_delegate->draggingExited(info.pasteboard ? &info : nullptr);
-    m_delegate->draggingEnded(info.pasteboard ? &info : nullptr);
-    m_dragData = nullptr;
-}
-
-void TableViewBaseTableView::dropEvent(QDropEvent* event)
-{
-    const DraggingInfo info = draggingInfo(*event);
-    const bool dropped = acceptsDrag(info.pasteboard) && m_delegate->prepareForDragOperation(info) &&
-                         m_delegate->performDragOperation(info);
-    if (dropped) {
-        event->setDropAction(m_dragOperation != Qt::IgnoreAction ? m_dragOperation : event->proposedAction());
-        event->accept();
-        m_delegate->concludeDragOperation(&info);
-    } else {
-        event->ignore();
-    }
-    m_delegate->draggingEnded(&info);
-    m_dragData = nullptr;
-    m_dragOperation = Qt::IgnoreAction;
 }
 
 void TableViewBaseTableView::scrollContentsBy(int dx, int dy)
