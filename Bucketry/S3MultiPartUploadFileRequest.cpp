@@ -85,7 +85,8 @@ S3MultiPartUploadFileRequest::PartContext::PartContext(std::string bucketName, s
       remotePath(std::move(remotePath)),
       completion(std::move(completion)),
       basePath(std::move(basePath)),
-      uploadId(std::move(uploadId))
+      uploadId(std::move(uploadId)),
+      partLength(partSizeFor(this->uploadStream->size()).value_or(PART_SIZE))
 {
 }
 
@@ -180,7 +181,7 @@ void S3MultiPartUploadFileRequest::requestPart()
         sendedSize = ctx->sendedSize;
         partNumber = ctx->part + 1;
     }
-    const std::uint64_t partLength = std::min(size > sendedSize ? size - sendedSize : 0, PART_SIZE);
+    const std::uint64_t partLength = std::min(size > sendedSize ? size - sendedSize : 0, ctx->partLength);
     const S3PathAndQuery path{ctx->basePath, {{"partNumber", std::to_string(partNumber)}, {"uploadId", ctx->uploadId}}};
 
     // Read without a lock: the source may block until its data arrives.
@@ -277,12 +278,15 @@ void S3MultiPartUploadFileRequest::requestComplete()
 
 std::optional<S3Error> S3MultiPartUploadFileRequest::errorInAnswer(const S3RestResponse& response)
 {
-    if (!response.body || response.body->empty())
-        return std::nullopt;
     pugi::xml_document document;
-    if (!document.load_buffer(response.body->data(), response.body->size()) || !document.child("Error"))
-        return std::nullopt;
-    return S3Error::from(document);
+    if (!response.body || !document.load_buffer(response.body->data(), response.body->size()))
+        return S3Error::invalidResponse();
+    if (document.child("Error"))
+        return S3Error::from(document);
+    // Only the result element says the object was stored: an empty 200 does not.
+    if (!document.child("CompleteMultipartUploadResult"))
+        return S3Error::invalidResponse();
+    return std::nullopt;
 }
 
 void S3MultiPartUploadFileRequest::parseComplete(const S3RestResponse& response)

@@ -54,6 +54,7 @@ public:
         S3UploadCompletion completion;  // taken out when it is called
         const std::string basePath;     // the object's request path, without query
         const std::string uploadId;     // as the storage gave it
+        const std::uint64_t partLength; // of every part but the last, fixed for the upload
         std::uint64_t sendedSize = 0;   // bytes of the parts that succeeded
         int part = 0;                   // parts that succeeded
         std::uint64_t partSize = 0;     // length of the part in flight, 0 when none
@@ -86,7 +87,8 @@ public:
     // The upload ID of an initiation answer; none when the document has none.
     static std::optional<std::string> parseUploadId(const S3Bytes& body);
     // The storage may answer the completion with 200 and still report an error in
-    // the body: that error, or none.
+    // the body: that error; a body without the result element (an empty one too)
+    // is "InvalidResponse"; none when the result is there.
     static std::optional<S3Error> errorInAnswer(const S3RestResponse& response);
 
 private:

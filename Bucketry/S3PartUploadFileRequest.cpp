@@ -7,6 +7,21 @@ void S3PartUploadFileRequest::request(const std::string&, const std::optional<st
 {
 }
 
+std::optional<std::uint64_t> S3PartUploadFileRequest::partSizeFor(std::uint64_t size)
+{
+    if (size > MAX_OBJECT_SIZE)
+        return std::nullopt;
+    if (size <= MAX_PARTS * PART_SIZE)
+        return PART_SIZE;
+    const std::uint64_t perPart = (size + MAX_PARTS - 1) / MAX_PARTS;
+    return (perPart + MIB - 1) / MIB * MIB;
+}
+
+S3Error S3PartUploadFileRequest::entityTooLarge()
+{
+    return {CODE_ENTITY_TOO_LARGE, "Your proposed upload exceeds the maximum allowed object size."};
+}
+
 std::optional<S3Date> S3PartUploadFileRequest::answerDate(const S3RestResponse& response)
 {
     const auto date = response.headers.find("Date");

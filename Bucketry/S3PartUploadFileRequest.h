@@ -20,8 +20,15 @@ using S3UploadCompletion = std::function<void(std::optional<S3UploadFileResponse
 
 class S3PartUploadFileRequest : public S3Request {
 public:
-    // The largest source sent as one PUT, and the length of a multipart part.
+    // The largest source sent as one PUT, and the length of a multipart part while
+    // MAX_PARTS of them suffice.
     static constexpr std::uint64_t PART_SIZE = 0xA00000;  // 10 MiB
+    static constexpr std::uint64_t MIB = 1024 * 1024;
+    // S3's limits: parts per upload, and the size of one object (5 TiB).
+    static constexpr std::uint64_t MAX_PARTS = 10000;
+    static constexpr std::uint64_t MAX_OBJECT_SIZE = 5 * 1024 * 1024 * MIB;
+    // S3's own code for a source above MAX_OBJECT_SIZE.
+    static constexpr std::string_view CODE_ENTITY_TOO_LARGE = "EntityTooLarge";
     // Code of an upload whose source ran dry before its announced size.
     static constexpr std::string_view CODE_INCOMPLETE_BODY = "IncompleteBody";
 
@@ -32,6 +39,12 @@ public:
     virtual void request(const std::string& bucketName, const std::optional<std::string>& regionName,
                          std::shared_ptr<S3UploadStream> uploadStream, const std::string& remotePath,
                          S3UploadCompletion completion);
+
+    // The length of every part but the last for a source of `size` bytes: PART_SIZE,
+    // or above MAX_PARTS x PART_SIZE the fewest whole MiB that fit in MAX_PARTS parts.
+    // None above MAX_OBJECT_SIZE.
+    static std::optional<std::uint64_t> partSizeFor(std::uint64_t size);
+    static S3Error entityTooLarge();
 
     // The answer's "Date" header read as an HTTP date; none when it is missing or
     // does not read.

@@ -13,6 +13,25 @@ bool readXml(pugi::xml_document& document, const std::optional<S3Bytes>& body)
     return body && document.load_buffer(body->data(), body->size());
 }
 
+// The media type, before any parameters, without blanks and in lower case: servers
+// send "application/xml; charset=utf-8" and "text/xml" for error documents too.
+bool isXmlMediaType(const std::optional<std::string>& contentType)
+{
+    if (!contentType)
+        return false;
+    std::string_view type(*contentType);
+    type = type.substr(0, type.find(';'));
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!type.empty() && blank(type.front()))
+        type.remove_prefix(1);
+    while (!type.empty() && blank(type.back()))
+        type.remove_suffix(1);
+    std::string lower(type);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "application/xml" || lower == "text/xml";
+}
+
 S3Error unreadableAnswer(int status)
 {
     return {S3Error::CODE_INVALID_XML_RESPONSE, "HTTP error status:" + std::to_string(status) + " invalid response xml"};
@@ -96,7 +115,7 @@ std::optional<S3Error> S3Request::checkResponse(const S3RestResponse& response, 
         return std::nullopt;
     }
 
-    if (response.contentType == "application/xml" && response.body) {
+    if (isXmlMediaType(response.contentType) && response.body) {
         pugi::xml_document document;
         if (!readXml(document, response.body))
             return unreadableAnswer(status);

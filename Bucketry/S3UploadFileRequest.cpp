@@ -4,12 +4,19 @@
 
 #include "Bucketry/S3MultiPartUploadFileRequest.h"
 #include "Bucketry/S3SinglePartUploadFileRequest.h"
+#include "platform/Dispatch.h"
 
 void S3UploadFileRequest::request(const std::string& bucketName, const std::optional<std::string>& regionName,
                                   std::shared_ptr<S3UploadStream> uploadStream, const std::string& remotePath,
                                   S3UploadCompletion completion)
 {
     const std::uint64_t size = uploadStream->size();
+    // More than S3 takes in one object: refused before anything is sent.
+    if (!S3PartUploadFileRequest::partSizeFor(size)) {
+        platform::DispatchQueue::global()->async(
+            [completion = std::move(completion)] { completion(std::nullopt, S3PartUploadFileRequest::entityTooLarge()); });
+        return;
+    }
     std::shared_ptr<S3PartUploadFileRequest> partRequest;
     if (size <= S3PartUploadFileRequest::PART_SIZE)
         partRequest = std::make_shared<S3SinglePartUploadFileRequest>(s3Info());

@@ -117,6 +117,26 @@ TEST_F(S3BucketServerTest, DownloadIntoASinkGetsTheBodyOnlyOnSuccess)
     EXPECT_EQ(missing->writes(), 0) << "the error document reached the sink: " << missing->data();
 }
 
+TEST_F(S3BucketServerTest, ErrorDocumentsGiveTheirCodeWhateverTheirXmlContentType)
+{
+    ASSERT_TRUE(server().putObject(bucket, "k.txt", "some text"));
+    for (const std::string type : {"application/xml; charset=utf-8", "text/xml", "application/xml"}) {
+        testsupport::S3Fault fault;
+        fault.method = "GET";
+        fault.pathPattern = "^/" + bucket + "/k\\.txt$";
+        fault.status = 403;
+        fault.code = "SignatureDoesNotMatch";
+        fault.contentType = type;
+        ASSERT_GT(server().addFault(fault), 0);
+        const auto sink = std::make_shared<s3test::RecordingSink>();
+        const RequestResult result = run([&](auto completion) { return m_bucket->download("/k.txt", sink, completion); });
+        ASSERT_TRUE(result.error) << type;
+        EXPECT_EQ(result.error->code, "SignatureDoesNotMatch") << type;
+        EXPECT_FALSE(result.error->requestId.empty()) << type;
+        ASSERT_TRUE(server().clearFaults());
+    }
+}
+
 TEST_F(S3BucketServerTest, CanceledDownloadGivesCanceledAndLeavesNoFile)
 {
     const std::size_t size = 256 * 1024;

@@ -30,6 +30,7 @@ TEST(S3RequestCheckResponseTest, JudgesEveryKindOfAnswer)
         std::optional<S3Error> expected;
     };
     const S3Error http403("HTTPError", "HTTP error status:403");
+    const S3Error accessDenied("AccessDenied", "Access Denied", "/b/k", "4442587FB7D0A2F9");
     const std::vector<Case> cases{
         {"cancelled transport", platform::UrlError{-999, "cancelled"}, 200, {}, "", false, S3Error("Canceled", "Canceled")},
         {"transport failure", platform::UrlError{-1004, "Could not connect to the server."}, {}, {}, {}, true,
@@ -46,10 +47,14 @@ TEST(S3RequestCheckResponseTest, JudgesEveryKindOfAnswer)
         {"299 is success", {}, 299, {}, "", false, std::nullopt},
         {"199 is not", {}, 199, {}, "", false, S3Error("HTTPError", "HTTP error status:199")},
         {"300 is not", {}, 300, {}, "", false, S3Error("HTTPError", "HTTP error status:300")},
-        {"403 with an error document", {}, 403, "application/xml", ERROR_DOCUMENT, false,
-         S3Error("AccessDenied", "Access Denied", "/b/k", "4442587FB7D0A2F9")},
-        {"403 with charset", {}, 403, "application/xml; charset=utf-8", ERROR_DOCUMENT, true, http403},
-        {"403 as text/xml", {}, 403, "text/xml", ERROR_DOCUMENT, false, http403},
+        {"403 with an error document", {}, 403, "application/xml", ERROR_DOCUMENT, false, accessDenied},
+        {"403 with charset", {}, 403, "application/xml; charset=utf-8", ERROR_DOCUMENT, true, accessDenied},
+        {"403 as text/xml", {}, 403, "text/xml", ERROR_DOCUMENT, false, accessDenied},
+        {"403 as text/xml with charset", {}, 403, "text/xml;charset=UTF-8", ERROR_DOCUMENT, false, accessDenied},
+        {"403 media type in capitals, blanks around", {}, 403, " Application/XML ; charset=utf-8", ERROR_DOCUMENT,
+         false, accessDenied},
+        {"403 as another xml type", {}, 403, "application/xhtml+xml", ERROR_DOCUMENT, false, http403},
+        {"403 as text/plain", {}, 403, "text/plain", ERROR_DOCUMENT, false, http403},
         {"403 without content type", {}, 403, {}, ERROR_DOCUMENT, false, http403},
         {"403 xml without a body", {}, 403, "application/xml", {}, false, http403},
         {"403 xml that does not read", {}, 403, "application/xml", "<Error>", false,

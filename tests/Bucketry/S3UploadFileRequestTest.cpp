@@ -109,6 +109,17 @@ private:
     bool m_released = false;
 };
 
+// One raw listing page, to read what the listing says of an object (its ETag).
+class ListPage : public S3Request {
+public:
+    using S3Request::S3Request;
+    void list(const std::string& bucket, const std::string& prefix, s3test::Completed<S3RestResponse>& done)
+    {
+        S3Request::request("GET", std::nullopt, makePathAndQuery(bucket, "", {{"prefix", prefix}}), std::nullopt, {},
+                           nullptr, [&done](S3RestResponse response) { done.set(std::move(response)); });
+    }
+};
+
 class S3UploadFileRequestTest : public S3ServerTest {
 protected:
     std::shared_ptr<S3UploadFileRequest> makeUpload()
@@ -200,7 +211,59 @@ TEST_F(S3UploadFileRequestTest, UpToTenMiBIsOnePutAboveItParts)
             EXPECT_TRUE(sent("DELETE").empty());
         }
         EXPECT_TRUE(storedAs(key, pattern(c.size))) << key << " did not come back as sent";
+        // A joined object's ETag counts its parts.
+        s3test::Completed<S3RestResponse> listed;
+        std::make_shared<ListPage>(s3test::accountFor(server()))->list(bucket, key, listed);
+        ASSERT_TRUE(listed.wait());
+        const auto body = listed.value().body.value_or(S3Bytes());
+        const std::string page(body.begin(), body.end());
+        EXPECT_EQ(std::regex_search(page, std::regex("<ETag>&quot;[0-9a-f]{32}-2&quot;</ETag>")), c.multipart) << page;
     }
+}
+
+TEST(S3PartSizeTest, TenMiBWhileTenThousandPartsSufficeThenWholeMiB)
+{
+    constexpr std::uint64_t MIB = 1024 * 1024;
+    struct Case {
+        const char* name;
+        std::uint64_t size;
+        std::optional<std::uint64_t> partSize;
+        std::uint64_t parts;
+    };
+    const Case cases[] = {
+        {"just above one PUT", PART + 1, PART, 2},
+        {"10,000 parts of 10 MiB", 104'857'600'000ULL, PART, 10000},
+        {"one byte more", 104'857'600'001ULL, 11 * MIB, 9091},
+        {"5 TiB", 5ULL << 40, 525 * MIB, 9987},
+        {"5 TiB + 1", (5ULL << 40) + 1, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        const auto partSize = S3PartUploadFileRequest::partSizeFor(c.size);
+        EXPECT_EQ(partSize, c.partSize) << c.name;
+        if (partSize) {
+            EXPECT_EQ((c.size + *partSize - 1) / *partSize, c.parts) << c.name;
+        }
+    }
+}
+
+// A source too large for one object: it is never read.
+class HugeSource : public S3UploadStream {
+public:
+    std::uint64_t size() const override { return S3PartUploadFileRequest::MAX_OBJECT_SIZE + 1; }
+    std::optional<S3Bytes> read(std::size_t) override
+    {
+        ADD_FAILURE() << "a source over 5 TiB was read";
+        return std::nullopt;
+    }
+};
+
+TEST_F(S3UploadFileRequestTest, ASourceOverFiveTiBIsRefusedWithNothingSent)
+{
+    const auto [response, error] = upload(std::make_shared<HugeSource>(), "huge");
+    EXPECT_FALSE(response);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, S3PartUploadFileRequest::CODE_ENTITY_TOO_LARGE);
+    EXPECT_TRUE(server().requestLog().empty());
 }
 
 TEST_F(S3UploadFileRequestTest, TheObjectsTimeIsTheLastPartsAnswer)
@@ -278,6 +341,17 @@ TEST_F(S3UploadFileRequestTest, FailuresAbortOnceAndReportTheirCause)
          },
          std::make_shared<PatternSource>(PART + 1),
          S3Error("InternalError", "We encountered an internal error. Please try again."), 2},
+        {"the completion answers 200 with an empty body",
+         [&](const std::string& path) {
+             S3Fault fault;
+             fault.method = "POST";
+             fault.pathPattern = path;
+             fault.queryPattern = "^uploadId=";
+             fault.action = S3Fault::Action::respond;
+             fault.status = 200;
+             return server().addFault(fault) > 0;
+         },
+         std::make_shared<PatternSource>(PART + 1), S3Error::invalidResponse(), 2},
         {"the last part's answer has no Date", [&](const std::string& path) {
              return server().dropDate("PUT", path, 2) > 0;
          }, std::make_shared<PatternSource>(PART + 1), S3Error::invalidResponse(), 2},
