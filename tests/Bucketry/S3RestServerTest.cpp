@@ -265,7 +265,8 @@ TEST_F(S3RestServerTest, ServerAnswersAreJudgedByTheOneRule)
         {"403 with an error document", 403, "application/xml", errorDocument, false,
          S3Error("AccessDenied", "Access Denied", "", "REQ1")},
         {"403 with a charset", 403, "application/xml; charset=utf-8", errorDocument, false,
-         S3Error("HTTPError", "HTTP error status:403")},
+         S3Error("AccessDenied", "Access Denied", "", "REQ1")},
+        {"403 as text/plain", 403, "text/plain", errorDocument, false, S3Error("HTTPError", "HTTP error status:403")},
         {"299 is success", 299, "text/plain", "fine", false, std::nullopt},
         {"300 is not", 300, "text/plain", "", false, S3Error("HTTPError", "HTTP error status:300")},
     };
