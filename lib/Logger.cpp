@@ -144,6 +144,9 @@ void Logger::writeLoop()
             m_condition.wait(lock, [this] { return m_signalled || m_stop.load() != 0; });
             m_signalled = false;
         }
+        // Read before draining: a line queued between the last empty drain and a stop
+        // read afterwards would be lost.
+        const bool stopping = m_stop.load() != 0;
         for (;;) {
             std::vector<LogEntry> entries;
             {
@@ -165,7 +168,7 @@ void Logger::writeLoop()
             if (fd >= 0)
                 ::fdatasync(fd);
         }
-        if (m_stop.load() != 0)
+        if (stopping)
             break;
     }
     if (fd >= 0)

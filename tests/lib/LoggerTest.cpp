@@ -249,3 +249,21 @@ TEST(LoggerNames, ApplicationLoggerDropsCallsWhileAbsent)
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(body(all[0]), "t:during");
 }
+
+TEST_F(LoggerTest, ALineQueuedRightBeforeTheStopIsWritten)
+{
+    // The writer goes back to sleep after each batch; a line and a stop that arrive while
+    // it does so must still reach the file.
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        const fs::path path = folder() / ("round" + std::to_string(round) + ".log");
+        Logger logger(path.string(), "trace");
+        logger.log("t:first", Level::error);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return readFile(path).find("t:first") != std::string::npos; }));
+        logger.log("t:last", Level::error);
+        logger.stop();
+        const auto all = lines(readFile(path));
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_EQ(body(all[1]), "t:last");
+    }
+}
