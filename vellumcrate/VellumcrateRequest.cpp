@@ -75,9 +75,9 @@ std::string VellumcrateRequest::apiBaseAddress()
         return DEFAULT_API_BASE;
     if (VellumcrateAddress::isServiceAddress(*setting))
         return *setting;
-    applicationLog(std::string(LOG) + ":ignored " + DEFAULTS_KEY_VELLUMCRATEAPIURL + " \"" + *setting +
-                       "\": neither https nor http on this machine",
-                   Logger::LogLevel::warning);
+    log(std::string("ignored ") + DEFAULTS_KEY_VELLUMCRATEAPIURL + " \"" + *setting +
+            "\": neither https nor http on this machine",
+        Logger::LogLevel::warning);
     return DEFAULT_API_BASE;
 }
 
@@ -199,5 +199,22 @@ void VellumcrateRequest::completeWithResult(ErrorCompletion completion, std::opt
 
 void VellumcrateRequest::logErrorResponse(const StorageError& error)
 {
-    applicationLog(std::string(LOG) + ":error response (" + error.description() + ").", Logger::LogLevel::debug);
+    log("error response (" + error.description() + ").", Logger::LogLevel::debug);
+}
+
+void VellumcrateRequest::log(const std::string& text, Logger::LogLevel level)
+{
+    applicationLog(std::string(LOG) + ":" + text, level);
+}
+
+std::string VellumcrateRequest::logServiceRequest(const std::string& text)
+{
+    log(text, Logger::LogLevel::information);
+    return text;
+}
+
+void VellumcrateRequest::logServiceRequestFailure(const std::string& title, const std::optional<StorageError>& error)
+{
+    if (error)
+        log(title + " -> failed:" + error->description(), Logger::LogLevel::error);
 }

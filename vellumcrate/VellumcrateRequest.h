@@ -49,6 +49,11 @@ public:
         bool operator==(const ErrorResponse&) const = default;
     };
 
+    // The logged-in user (VellumcrateUser.h) and the initialization texts
+    // (VellumcrateInitialization.h).
+    struct User;
+    struct Initialization;
+
     using Parameters = std::map<std::string, std::string>;
     using Headers = std::map<std::string, std::string>;
     // Gets exactly one of the two.
@@ -82,6 +87,9 @@ public:
     static std::string apiBaseAddress();
     // Never fails: an unreadable body gives one "0000" entry describing the failure.
     static ErrorResponse parseErrorResponse(const QByteArray& body);
+    // The user record of a login answer (the object that holds "user"); throws the
+    // first JSON::Error met, reading the buckets first, then the user's members.
+    static User parseUser(const JSON& answer);
     // The error an error body stands for.
     static StorageError errorOf(const ErrorResponse& response);
     // The invalid-response text in the interface language.
@@ -116,6 +124,12 @@ protected:
             [completion = std::move(completion), error = std::move(error)]() { completion(std::nullopt, error); });
     }
     static void logErrorResponse(const StorageError& error);
+    // LOG + ":" + text.
+    static void log(const std::string& text, Logger::LogLevel level);
+    // The start line of a request (information); answers the text, the request's title.
+    static std::string logServiceRequest(const std::string& text);
+    // The failure line of a request (error), " -> failed:" and the error; nothing without one.
+    static void logServiceRequestFailure(const std::string& title, const std::optional<StorageError>& error);
 
     Mutex m_mutex;
     std::shared_ptr<Rest> m_rest;  // guarded by m_mutex; the exchange in flight

@@ -16,6 +16,17 @@
  * query pairs decoded as an ordinary web server does, "+" a space: [[name, value], ...]),
  * status (0 while unanswered), script (the id of the script rule that acted, or 0)}.
  *
+ * Endpoints (parameters in the query):
+ *   /v1/auth/get_access_key.json (id, pw)  200 {"user": record} for a known pair; an unknown
+ *                                          ID "4003", a wrong password "4005"
+ *   /v1/share/auth.json (akey, skey)       a pair marked for agreement: 200 {"akey": null,
+ *                                          "url": the fake's "/v1/share/agreement"}; a valid
+ *                                          pair: 200 {"login_key": K (fresh, base64), "login_uri":
+ *                                          the fake's "/v1/share/login", "login_url": login_uri +
+ *                                          "?key=" + K percent-encoded}; else "4003" / "4005"
+ *   /v1/share/login (key)                  {"user": record} once per K, then "4007"
+ *   /v1/initialization/get.json (ver)      the initialization texts, each one distinct
+ *
  * Control calls: plain HTTP under "/__control/"; answers are JSON; a refused call is
  * 400 {"error": "..."}.
  *   GET    /__control/log              the request log, oldest first
@@ -26,6 +37,10 @@
  *   POST   /__control/script           adds a script rule (JSON body, below) -> {"id": n}
  *   POST   /__control/release?id=N     lets every answer held by rule N go -> {"released": k}
  *   GET    /__control/held             {"held": number of answers held now}
+ *   PUT    /__control/users            the user table (JSON body, below); reset empties it
+ * The user table: [{"id": ID, "pw": password, "user": record}, or {"akey": access key,
+ * "skey": secret, "agreement": true when the pair must first accept the agreement,
+ * "user": record}, ...]; a record is what "user" of a login answer holds.
  * A script rule: {"method": "GET", "path": "<regex on the raw path>", "query": "<regex on the
  * raw query>", "nth": 1, "times": 1, "action": ..., "status": 200, "contentType": "...",
  * "body": "..."}. Method, path and query are optional filters. The rule counts matching
@@ -38,6 +53,7 @@
  *   "close"    closes the connection without an answer
  */
 
+const crypto = require('crypto');
 const http = require('http');
 const { FaultRules } = require('./s3server/faults');
 
@@ -50,6 +66,8 @@ function freshState() {
   return { log: [], seq: 0, scripts: new FaultRules(), held: [] };
 }
 let state = freshState();
+// Parts of the fake with state of their own clear it on reset.
+const resetHooks = [];
 
 function releaseHeld(filter) {
   const keep = [];
@@ -154,6 +172,57 @@ function handleApi(req, res) {
   }
 }
 
+// ---- users and logins ----
+
+let users = [];
+let loginKeys = new Map();  // K -> record, until fetched once
+resetHooks.push(() => {
+  users = [];
+  loginKeys = new Map();
+});
+
+const ownAddress = () => `http://127.0.0.1:${server.address().port}`;
+
+endpoints.set('/auth/get_access_key.json', (req, params, res, record) => {
+  const entry = users.find(u => u.id !== undefined && u.id === params.get('id'));
+  if (!entry) return sendServiceError(res, 4003, record);
+  if (entry.pw !== params.get('pw')) return sendServiceError(res, 4005, record);
+  sendJson(res, 200, { user: entry.user }, record);
+});
+
+endpoints.set('/share/auth.json', (req, params, res, record) => {
+  const entry = users.find(u => u.akey !== undefined && u.akey === params.get('akey'));
+  if (!entry) return sendServiceError(res, 4003, record);
+  if (entry.skey !== params.get('skey')) return sendServiceError(res, 4005, record);
+  if (entry.agreement) return sendJson(res, 200, { akey: null, url: `${ownAddress()}/v1/share/agreement` }, record);
+  // Base64 so that the key travels percent-encoded in its address.
+  const key = crypto.randomBytes(18).toString('base64');
+  loginKeys.set(key, entry.user);
+  const uri = `${ownAddress()}/v1/share/login`;
+  sendJson(res, 200, { login_key: key, login_uri: uri, login_url: `${uri}?key=${encodeURIComponent(key)}` }, record);
+});
+
+endpoints.set('/share/login', (req, params, res, record) => {
+  const user = loginKeys.get(params.get('key'));
+  if (!user) return sendServiceError(res, 4007, record);
+  loginKeys.delete(params.get('key'));
+  sendJson(res, 200, { user }, record);
+});
+
+endpoints.set('/initialization/get.json', (req, params, res, record) => {
+  const pages = (name) => ({ en: `https://example.com/en/${name}`, jp: `https://example.com/ja/${name}` });
+  sendJson(res, 200, {
+    entry: { vellumcrate: pages('vellumcrate-entry'), zph: pages('zephra-entry') },
+    quillmere_ver: {
+      mac: { ...pages('download-mac'), ver: '9.8.7' },
+      win: { ...pages('download-win'), ver: '6.5.4' },
+    },
+    license: pages('license'),
+    help: pages('help'),
+    opnsource: pages('opensource'),
+  }, record);
+});
+
 // ---- control ----
 
 const SCRIPT_ACTIONS = ['respond', 'hold', 'close'];
@@ -196,9 +265,13 @@ const controls = new Map([
     return { released: releaseHeld(entry => entry.ruleId === id) };
   }],
   ['GET held', () => ({ held: state.held.length })],
+  ['PUT users', (query, body) => {
+    const table = parseJsonBody(body);
+    if (!Array.isArray(table)) throw new Error('the user table is a list');
+    users = table;
+    return {};
+  }],
 ]);
-// Later parts of the fake clear their own state on reset.
-const resetHooks = [];
 
 async function handleControl(req, res) {
   const [rawPath, rawQuery] = splitTarget(req.url);

@@ -154,6 +154,11 @@ bool VellumcrateFake::reset()
     return control("POST", "reset").is_object();
 }
 
+bool VellumcrateFake::setUsers(const nlohmann::json& table)
+{
+    return control("PUT", "users", table.dump()).is_object();
+}
+
 int VellumcrateFake::script(const VellumcrateScript& script)
 {
     nlohmann::json rule{{"nth", script.nth}, {"times", script.times}, {"action", actionName(script.action)}};

@@ -94,6 +94,10 @@ public:
     // Polls until `count` answers are held; false when the time-out passed first.
     bool waitForHeld(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+    // The user table: [{"id", "pw", "user"} or {"akey", "skey", "agreement", "user"}, ...],
+    // each "user" the record a login answers with.
+    bool setUsers(const nlohmann::json& table);
+
     // A control call of a later part of the fake: its JSON answer, or null (and the test
     // failed) when the fake refused it.
     nlohmann::json control(const std::string& method, const std::string& route, const std::string& body = {},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 
@@ -50,6 +51,31 @@ inline std::string invalidResponseText()
 {
     return StringManager::shared().string(SystemInfos::effectiveLanguage(),
                                           StringID::errorMessageNetworkErrorInvalidResponse);
+}
+
+// A login answer's "user" with every member and one visible bucket; the secrets carry
+// the suffix so that several users differ.
+inline nlohmann::json sampleUser(const std::string& suffix = "1")
+{
+    return {
+        {"authorization_token", "TOKEN-secret-" + suffix},
+        {"aws_access_key_id", "AKID" + suffix},
+        {"aws_endpoint", "https://s3.example.com"},
+        {"aws_secret_access_key", "S3-secret-" + suffix},
+        {"bucket",
+         {{{"mount_point", "/b" + suffix},
+           {"name", "Bucket " + suffix},
+           {"notification_id", 7},
+           {"socketio_room", "room-" + suffix},
+           {"type", "personal"},
+           {"visible", true}}}},
+        {"id", 42},
+        {"login_session_remain", 3600},
+        {"mail", "taro@example.com"},
+        {"notification", true},
+        {"socketio_url", "http://127.0.0.1:1/"},
+        {"user_max_size_kb", 1024},
+    };
 }
 
 // What one completion delivered, and where.
