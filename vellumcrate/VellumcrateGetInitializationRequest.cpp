@@ -1,0 +1,37 @@
+#include "vellumcrate/VellumcrateGetInitializationRequest.h"
+
+#include "lib/BundleVersion.h"
+
+void VellumcrateGetInitializationRequest::execute(Completion<Initialization> completion)
+{
+    const std::string version = BundleVersion::shortVersion();
+    const std::string url = makeURL("/initialization/get.json", {{"ver", version}});
+    const std::string title = logServiceRequest("download quillmere initialize info " + version);
+    log("request " + url, Logger::LogLevel::debug);
+    startExchange(url, {},
+                  [this, title, completion = std::move(completion)](const std::optional<JSON>& json,
+                                                                    const std::optional<StorageError>& error) {
+                      parseInitialization(title, completion, json, error);
+                  });
+}
+
+void VellumcrateGetInitializationRequest::parseInitialization(const std::string& title,
+                                                              const Completion<Initialization>& completion,
+                                                              const std::optional<JSON>& json,
+                                                              const std::optional<StorageError>& error)
+{
+    logServiceRequestFailure(title, error);
+    if (error) {
+        completeWithError(completion, *error);
+        return;
+    }
+    Initialization record;
+    try {
+        record = Initialization::parse(*json);
+    } catch (const JSON::Error&) {
+        completeWithError(completion, invalidResponseError());
+        return;
+    }
+    log(record.description(), Logger::LogLevel::debug);
+    completeWithResult(completion, std::move(record));
+}
