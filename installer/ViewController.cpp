@@ -1,6 +1,7 @@
 #include "installer/ViewController.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -60,6 +61,9 @@ ViewController::ViewController(std::vector<std::string> arguments, InstallerSett
 
 ViewController::~ViewController()
 {
+    // The job may wait on a line handed to this thread: serve it until the job ends.
+    while (!m_jobEnded)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (m_job.joinable())
         m_job.join();
 }
@@ -99,7 +103,11 @@ void ViewController::viewDidLoad(const std::vector<std::string>& arguments)
 void ViewController::startJob(std::function<void()> job)
 {
     m_busy = true;
-    m_job = std::thread(std::move(job));
+    m_jobEnded = false;
+    m_job = std::thread([this, job = std::move(job)] {
+        job();
+        m_jobEnded = true;
+    });
 }
 
 void ViewController::onMainThread(const std::function<void()>& block)

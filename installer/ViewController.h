@@ -97,6 +97,7 @@ private:
     std::optional<MountedVolume> m_volume;  // the volume the unmount job found
     bool m_failed = false;                  // main thread
     std::atomic<bool> m_busy {false};
+    std::atomic<bool> m_jobEnded {true};
     std::thread m_job;
 };
 
