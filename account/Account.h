@@ -25,6 +25,9 @@ enum class AccountState : int {
     connected = 2,
 };
 
+class AccountEditView;
+class AccountEditViewAccessor;
+
 class Account {
 public:
     // Exactly one of the two is set. Runs once, on the main thread, after connect returned.
@@ -45,6 +48,8 @@ public:
     virtual void applyConfig(const Account& account) = 0;
     // The saved record.
     virtual AccountConfig config() const = 0;
+    // The kind's form, editing a copy of this account; handed to the account window.
+    virtual std::unique_ptr<AccountEditView> makeEditView(AccountEditViewAccessor* accessor) const = 0;
     virtual void activate() = 0;
     virtual void deactivate() = 0;
     virtual void configDidUpdate() = 0;
@@ -68,6 +73,8 @@ public:
 
     virtual std::string typeName() const = 0;
     virtual QIcon image() const = 0;
+    // The kind's empty form for a new account.
+    virtual std::unique_ptr<AccountEditView> makeEditView(AccountEditViewAccessor* accessor) const = 0;
 
 protected:
     AccountCreator() = default;

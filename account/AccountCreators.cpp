@@ -1,5 +1,10 @@
 #include "account/AccountCreators.h"
 
+#include "account/AmazonS3AccountEditView.h"
+#include "account/AmazonS3CompatibleAccountEditView.h"
+#include "account/VellumcrateAccountEditView.h"
+#include "account/ZephraAccountEditView.h"
+
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
 
@@ -11,4 +16,34 @@ std::string AccountCreatorBase::typeName() const
 QIcon AccountCreatorBase::image() const
 {
     return ImageManager::shared().image(m_imageID);
+}
+
+std::unique_ptr<AccountEditView> VellumcrateAccountCreator::makeEditView(AccountEditViewAccessor* accessor) const
+{
+    return VellumcrateAccountEditView::makeNew(accessor);
+}
+
+std::unique_ptr<AccountEditView> ZephraAccountCreator::makeEditView(AccountEditViewAccessor* accessor) const
+{
+    return ZephraAccountEditView::makeNew(accessor);
+}
+
+std::unique_ptr<AccountEditView> AmazonS3AccountCreator::makeEditView(AccountEditViewAccessor* accessor) const
+{
+    return AmazonS3AccountEditView::makeNew(accessor);
+}
+
+std::unique_ptr<AccountEditView> AmazonS3CompatibleAccountCreator::makeEditView(AccountEditViewAccessor* accessor) const
+{
+    return AmazonS3CompatibleAccountEditView::makeNew(accessor);
+}
+
+std::unique_ptr<AccountEditView> DropboxAccountCreator::makeEditView(AccountEditViewAccessor* accessor) const
+{
+    return DropboxAccountEditView::make(accessor);
+}
+
+std::unique_ptr<AccountEditView> GoogleDriveAccountCreator::makeEditView(AccountEditViewAccessor* accessor) const
+{
+    return GoogleDriveAccountEditView::make(accessor);
 }

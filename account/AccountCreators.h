@@ -23,16 +23,19 @@ private:
 class VellumcrateAccountCreator final : public AccountCreatorBase {
 public:
     VellumcrateAccountCreator() : AccountCreatorBase(StringID::vellumcrateAccountName, ImageID::vellumcrate) {}
+    std::unique_ptr<AccountEditView> makeEditView(AccountEditViewAccessor* accessor) const override;
 };
 
 class ZephraAccountCreator final : public AccountCreatorBase {
 public:
     ZephraAccountCreator() : AccountCreatorBase(StringID::zephraAccountName, ImageID::zephra) {}
+    std::unique_ptr<AccountEditView> makeEditView(AccountEditViewAccessor* accessor) const override;
 };
 
 class AmazonS3AccountCreator final : public AccountCreatorBase {
 public:
     AmazonS3AccountCreator() : AccountCreatorBase(StringID::amazonS3AccountName, ImageID::amazons3) {}
+    std::unique_ptr<AccountEditView> makeEditView(AccountEditViewAccessor* accessor) const override;
 };
 
 class AmazonS3CompatibleAccountCreator final : public AccountCreatorBase {
@@ -41,14 +44,17 @@ public:
         : AccountCreatorBase(StringID::amazonS3CompatibleAccountName, ImageID::amazons3compatible)
     {
     }
+    std::unique_ptr<AccountEditView> makeEditView(AccountEditViewAccessor* accessor) const override;
 };
 
 class DropboxAccountCreator final : public AccountCreatorBase {
 public:
     DropboxAccountCreator() : AccountCreatorBase(StringID::dropboxAccountName, ImageID::dropbox) {}
+    std::unique_ptr<AccountEditView> makeEditView(AccountEditViewAccessor* accessor) const override;
 };
 
 class GoogleDriveAccountCreator final : public AccountCreatorBase {
 public:
     GoogleDriveAccountCreator() : AccountCreatorBase(StringID::googleDriveAccountName, ImageID::googledrive) {}
+    std::unique_ptr<AccountEditView> makeEditView(AccountEditViewAccessor* accessor) const override;
 };

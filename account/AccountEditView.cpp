@@ -7,6 +7,9 @@
 
 #include "account/AccountPassCode.h"
 #include "account/PassCodeEditViewController.h"
+#include "account/AmazonS3AccountEditView.h"
+#include "account/AmazonS3CompatibleAccountEditView.h"
+#include "account/VellumcrateAccountEditView.h"
 #include "account/ZephraAccountEditView.h"
 
 namespace {
@@ -20,6 +23,9 @@ std::pair<const QString, AccountEditView::Factory> entry(const char* name)
 std::map<QString, AccountEditView::Factory>& registry()
 {
     static std::map<QString, AccountEditView::Factory> forms{
+        entry<AmazonS3AccountEditView>(AmazonS3AccountEditView::NIB_NAME),
+        entry<AmazonS3CompatibleAccountEditView>(AmazonS3CompatibleAccountEditView::NIB_NAME),
+        entry<VellumcrateAccountEditView>(VellumcrateAccountEditView::NIB_NAME),
         entry<ZephraAccountEditView>(ZephraAccountEditView::NIB_NAME),
         entry<DropboxAccountEditView>(DropboxAccountEditView::NIB_NAME),
         entry<GoogleDriveAccountEditView>(GoogleDriveAccountEditView::NIB_NAME),
@@ -72,6 +78,13 @@ void AccountEditView::watch(QLineEdit* field)
     connect(field, &QLineEdit::textEdited, this, [this] { updateControls(); });
 }
 
+void AccountEditView::setUpButtons(QPushButton* passCodeButton, QPushButton* okButton)
+{
+    connect(passCodeButton, &QPushButton::clicked, this, [this] { passCodeButtonClicked(); });
+    connect(okButton, &QPushButton::clicked, this, [this] { okButtonClicked(); });
+    m_groups.okButton = okButton;
+}
+
 void AccountEditView::updateControls()
 {
     for (QWidget* control : m_groups.connection)
@@ -114,7 +127,7 @@ void AccountEditView::commit()
 {
     const bool editMode = m_editMode;
     const std::shared_ptr<AccountBase> account = makeAccount();
-    if (!account)
+    if (!account || !acceptsCommit(*account))
         return;
     m_isConnecting = true;
     updateControls();

@@ -91,6 +91,11 @@ protected:
 
     // Field edits by the user re-run updateControls.
     void watch(QLineEdit* field);
+    // Wires the pass-code and OK buttons to their actions; OK joins its group.
+    void setUpButtons(QPushButton* passCodeButton, QPushButton* okButton);
+    // A last check of the account makeAccount wrote, before OK hands it on; a form
+    // that refuses tells the user itself.
+    virtual bool acceptsCommit(const AccountBase&) { return true; }
     void passCodeButtonClicked();
     void okButtonClicked() { commit(); }
     void commit();
@@ -142,11 +147,21 @@ private:
 class DropboxAccountEditView final : public AccountEditView {
 public:
     static constexpr const char* NIB_NAME = "DropboxAccountEditView";
+
+    static std::unique_ptr<DropboxAccountEditView> make(AccountEditViewAccessor* accessor)
+    {
+        return loadOrStop<DropboxAccountEditView>(NIB_NAME, accessor, nullptr);
+    }
 };
 
 class GoogleDriveAccountEditView final : public AccountEditView {
 public:
     static constexpr const char* NIB_NAME = "GoogleDriveAccountEditView";
+
+    static std::unique_ptr<GoogleDriveAccountEditView> make(AccountEditViewAccessor* accessor)
+    {
+        return loadOrStop<GoogleDriveAccountEditView>(NIB_NAME, accessor, nullptr);
+    }
 };
 
 // The scroll view around the forms; presses on its background go no further.

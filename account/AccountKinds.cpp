@@ -1,7 +1,8 @@
-// The record keys of each kind beyond the common ones.
-#include "account/AmazonS3Account.h"
-#include "account/AmazonS3CompatibleAccount.h"
-#include "account/VellumcrateAccount.h"
+// The record keys of each kind beyond the common ones, and each kind's form.
+#include "account/AmazonS3AccountEditView.h"
+#include "account/AmazonS3CompatibleAccountEditView.h"
+#include "account/VellumcrateAccountEditView.h"
+#include "account/ZephraAccountEditView.h"
 
 AccountConfig AmazonS3Account::config() const
 {
@@ -48,4 +49,24 @@ void VellumcrateAccount::readConfig(const AccountConfig& config)
     m_encodedPassword = value(config, CONFIG_ENCODED_PASSWORD);
     // On when absent or exactly "true"; "TRUE", "false" and "" are off.
     m_autoLogin = value(config, CONFIG_AUTO_LOGIN, "true") == "true";
+}
+
+std::unique_ptr<AccountEditView> ZephraAccount::makeEditView(AccountEditViewAccessor* accessor) const
+{
+    return ZephraAccountEditView::makeEdit(*this, accessor);
+}
+
+std::unique_ptr<AccountEditView> AmazonS3Account::makeEditView(AccountEditViewAccessor* accessor) const
+{
+    return AmazonS3AccountEditView::makeEdit(*this, accessor);
+}
+
+std::unique_ptr<AccountEditView> AmazonS3CompatibleAccount::makeEditView(AccountEditViewAccessor* accessor) const
+{
+    return AmazonS3CompatibleAccountEditView::makeEdit(*this, accessor);
+}
+
+std::unique_ptr<AccountEditView> VellumcrateAccount::makeEditView(AccountEditViewAccessor* accessor) const
+{
+    return VellumcrateAccountEditView::makeEdit(*this, accessor);
 }

@@ -16,6 +16,7 @@ public:
     explicit AmazonS3Account(const AccountConfig& config) : S3AccountBase(config) { readConfig(config); }
 
     const char* accountType() const override { return ACCOUNT_TYPE; }
+    std::unique_ptr<AccountEditView> makeEditView(AccountEditViewAccessor* accessor) const override;
     AccountConfig config() const override;
 
     const std::string& endPoint() const { return m_endPoint; }

@@ -18,6 +18,7 @@ public:
     explicit VellumcrateAccount(const AccountConfig& config) : AccountBase(config) { readConfig(config); }
 
     const char* accountType() const override { return ACCOUNT_TYPE; }
+    std::unique_ptr<AccountEditView> makeEditView(AccountEditViewAccessor* accessor) const override;
     AccountConfig config() const override;
 
     const std::string& userID() const { return m_userID; }

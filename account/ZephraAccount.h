@@ -14,6 +14,7 @@ public:
     explicit ZephraAccount(const AccountConfig& config) : S3AccountBase(config) { readConfig(config); }
 
     const char* accountType() const override { return ACCOUNT_TYPE; }
+    std::unique_ptr<AccountEditView> makeEditView(AccountEditViewAccessor* accessor) const override;
 
 protected:
     StringID typeNameID() const override { return StringID::zephraAccountName; }

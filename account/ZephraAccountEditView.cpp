@@ -1,14 +1,11 @@
 #include "account/ZephraAccountEditView.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "account/AccountFormControls.h"
 #include "account/AccountTexts.h"
-#include "lib/UT.h"
 #include "lib/view/HyperlinkLabel.h"
 
 using accountform::field;
@@ -35,24 +32,16 @@ ZephraAccountEditView::ZephraAccountEditView()
     , okButton(named(new QPushButton(this), "okButton"))
     , createAccountHyperlinkLabel(named(new HyperlinkLabel(this), "createAccountHyperlinkLabel"))
 {
-    auto* layout = new QVBoxLayout(this);
-    for (QWidget* widget : std::initializer_list<QWidget*>{descriptionLabel, nameTextField, accessKeyIDTextField,
-             secretAccessKeyTextField, initialPathTextField, createAccountHyperlinkLabel})
-        layout->addWidget(widget);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(passCodeButton);
-    buttons->addStretch();
-    buttons->addWidget(okButton);
-    layout->addLayout(buttons);
-    layout->addStretch();
+    accountform::layOut(this,
+        {descriptionLabel, nameTextField, accessKeyIDTextField, secretAccessKeyTextField, initialPathTextField,
+            createAccountHyperlinkLabel},
+        passCodeButton, okButton);
 
     for (QLineEdit* watched : {nameTextField, accessKeyIDTextField, secretAccessKeyTextField})
         watch(watched);
-    connect(passCodeButton, &QPushButton::clicked, this, [this] { passCodeButtonClicked(); });
-    connect(okButton, &QPushButton::clicked, this, [this] { okButtonClicked(); });
+    setUpButtons(passCodeButton, okButton);
     m_groups.connection = {accessKeyIDTextField, secretAccessKeyTextField};
     m_groups.options = {nameTextField, passCodeButton};
-    m_groups.okButton = okButton;
     m_groups.required = {accessKeyIDTextField, secretAccessKeyTextField};
 
     updateTexts();
@@ -82,9 +71,7 @@ void ZephraAccountEditView::showAccount(const ZephraAccount& account)
 {
     nameTextField->setText(QString::fromStdString(account.accountName()));
     accessKeyIDTextField->setText(QString::fromStdString(account.accessKeyID()));
-    std::uint16_t salt = 0;
-    const auto secret = UT::decode(account.encodedSecretAccessKey(), salt);
-    secretAccessKeyTextField->setText(QString::fromStdString(secret.value_or("")));
+    secretAccessKeyTextField->setText(accountform::decodedSecret(account.encodedSecretAccessKey()));
     initialPathTextField->setText(QString::fromStdString(m_account->initialPath()));
     updateControls();
 }
@@ -93,7 +80,7 @@ std::shared_ptr<AccountBase> ZephraAccountEditView::makeAccount()
 {
     m_account->setAccountName(nameTextField->text().toStdString());
     m_account->setAccessKeyID(accessKeyIDTextField->text().toStdString());
-    m_account->setEncodedSecretAccessKey(UT::encode(secretAccessKeyTextField->text().toStdString()));
+    m_account->setEncodedSecretAccessKey(accountform::encodedSecret(secretAccessKeyTextField));
     m_account->setInitialPath(initialPathTextField->text().toStdString());
     return m_account;
 }
