@@ -4,7 +4,12 @@
 
 #include "Bucketry/S3Bucket.h"
 #include "Bucketry/S3Util.h"
+#include "lib/Logger.h"
+#include "platform/Dispatch.h"
+#include "s3storage/AmazonS3EnumChildrenRequest.h"
+#include "s3storage/AmazonS3StorageError.h"
 #include "s3storage/AmazonS3StorageRootItem.h"
+#include "storage/StorageItemDelegate.h"
 
 AmazonS3StorageChildItem::AmazonS3StorageChildItem(const std::shared_ptr<AmazonS3StorageRootItem>& root,
                                                    const std::shared_ptr<AmazonS3StorageItem>& parent, S3File s3File,
@@ -73,6 +78,132 @@ bool AmazonS3StorageChildItem::canUpload() const
 bool AmazonS3StorageChildItem::canCreateFolder() const
 {
     return m_s3File.isDirectory;
+}
+
+std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::enumChildrenRequest()
+{
+    return std::make_shared<AmazonS3EnumChildrenRequest>(sharedChild());
+}
+
+void AmazonS3StorageChildItem::clearChildren()
+{
+    if (!m_children)
+        return;
+    const Children removed(m_children->begin(), m_children->end());
+    m_children.reset();
+    const auto root = this->root();
+    if (!root)
+        return;
+    const std::shared_ptr<StorageItem> self = sharedChild();
+    root->notifyDelegates(
+        [&](StorageItemDelegate& delegate) { delegate.storageItemDidRemoveChildren(self, removed); });
+}
+
+std::shared_ptr<S3Request> AmazonS3StorageChildItem::enumChildren(EnumChildrenCompletion completion)
+{
+    if (m_children) {
+        platform::DispatchQueue::main()->async([completion = std::move(completion)] { completion(std::nullopt); });
+        return nullptr;
+    }
+    if (m_s3EnumChildrenRequest) {
+        if (!m_enumChildrenCompletions)
+            m_enumChildrenCompletions.emplace();
+        m_enumChildrenCompletions->push_back(std::move(completion));
+        return m_s3EnumChildrenRequest;
+    }
+    if (!m_s3Bucket) {
+        // Every item the tree makes has its bucket; a stray one cannot list.
+        platform::DispatchQueue::main()->async([completion = std::move(completion)] {
+            completion(StorageError(StorageError::Code::networkError, STORAGE_INVALID_REQUEST_MESSAGE));
+        });
+        return nullptr;
+    }
+    const auto self = sharedChild();
+    m_s3EnumChildrenRequest = requestList(
+        self, m_s3Bucket,
+        [self, completion = std::move(completion)](std::vector<std::shared_ptr<AmazonS3StorageChildItem>> items,
+                                                   std::optional<StorageError> error) mutable {
+            self->mergeListedChildren(std::move(completion), std::move(items), std::move(error));
+        });
+    return m_s3EnumChildrenRequest;
+}
+
+std::shared_ptr<S3Request> AmazonS3StorageChildItem::requestList(const std::shared_ptr<AmazonS3StorageChildItem>& item,
+                                                                 const std::shared_ptr<S3Bucket>& s3Bucket,
+                                                                 ListingCallback callback)
+{
+    const std::string remotePath = item->path(false);
+    applicationLog(item->logTitle() + ":request list " + remotePath, Logger::LogLevel::debug);
+    return s3Bucket->list(remotePath, [item, s3Bucket, callback = std::move(callback)](
+                                          std::shared_ptr<S3Request>, std::vector<S3File> s3Files,
+                                          std::optional<S3Error> s3Error) mutable {
+        // The framework may keep this closure after it ran: let go of the folder and
+        // of the callers' completions now.
+        const auto folder = std::move(item);
+        const auto listingCallback = std::move(callback);
+        makeListedChildren(folder, s3Bucket, std::move(s3Files), s3Error, listingCallback);
+    });
+}
+
+void AmazonS3StorageChildItem::makeListedChildren(const std::shared_ptr<AmazonS3StorageChildItem>& folder,
+                                                  const std::shared_ptr<S3Bucket>& s3Bucket,
+                                                  std::vector<S3File> s3Files,
+                                                  const std::optional<S3Error>& s3Error,
+                                                  const ListingCallback& callback)
+{
+    if (s3Error) {
+        StorageError error = storageError(*s3Error);
+        applicationLog(folder->logTitle() + ":response " + error.description(), Logger::LogLevel::debug);
+        callback({}, std::move(error));
+        return;
+    }
+    const auto root = folder->root();
+    std::vector<std::shared_ptr<AmazonS3StorageChildItem>> items;
+    items.reserve(s3Files.size());
+    for (S3File& s3File : s3Files)
+        items.push_back(folder->makeChildItem(root, s3File, folder, s3Bucket));
+    applicationLog(folder->logTitle() + ":response " + std::to_string(items.size()) + " files/folders",
+                   Logger::LogLevel::debug);
+    callback(std::move(items), std::nullopt);
+}
+
+void AmazonS3StorageChildItem::mergeListedChildren(EnumChildrenCompletion completion,
+                                                   std::vector<std::shared_ptr<AmazonS3StorageChildItem>> items,
+                                                   std::optional<StorageError> error)
+{
+    m_s3EnumChildrenRequest.reset();
+    if (!error) {
+        m_children = std::move(items);
+        for (const auto& [request, processing] : m_processings) {
+            const std::string newName = processing->newItem->name();
+            bool found = false;
+            for (auto& child : *m_children) {
+                if (isSameName(child->m_s3File.name, newName)) {
+                    processing->replaceItem = child;
+                    child = processing->newItem;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                m_children->push_back(processing->newItem);
+        }
+    }
+    // Taken out before anyone is called: a caller that lists again from its
+    // completion starts (or joins) a new listing instead of this one.
+    std::vector<EnumChildrenCompletion> waiting;
+    if (m_enumChildrenCompletions)
+        waiting = std::move(*m_enumChildrenCompletions);
+    m_enumChildrenCompletions.reset();
+
+    std::exchange(completion, nullptr)(error);
+    for (auto& joined : waiting)
+        std::exchange(joined, nullptr)(error);
+}
+
+std::shared_ptr<AmazonS3StorageChildItem> AmazonS3StorageChildItem::sharedChild()
+{
+    return std::static_pointer_cast<AmazonS3StorageChildItem>(shared_from_this());
 }
 
 std::string AmazonS3StorageChildItem::publicURL(bool secure) const

@@ -10,11 +10,13 @@
 // weak references. Main thread only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "Bucketry/S3Error.h"
 #include "Bucketry/S3File.h"
 #include "s3storage/AmazonS3StorageItem.h"
 
@@ -48,7 +50,17 @@ public:
     std::optional<StoragePermission> permission() const override;
     bool canUpload() const override;
     bool canCreateFolder() const override;
+    std::shared_ptr<StorageRequest> enumChildrenRequest() override;
+    // Forgets the listed children and tells the observers; a running listing and
+    // the entries of running requests stay.
+    void clearChildren() override;
     std::string publicURL(bool secure) const override;
+
+    // One listing per folder: a listed folder answers from its cache (however old),
+    // a caller arriving while the listing runs joins it, and otherwise a listing
+    // starts. Every caller is answered once with the listing's result, the one that
+    // started it first, then the others in the order they joined.
+    std::shared_ptr<S3Request> enumChildren(EnumChildrenCompletion completion) override;
 
     // The finish hooks of the transfers and deletes asked for with `notifies`: they
     // receive the finished request, the item and its error.
@@ -66,6 +78,27 @@ public:
     const std::shared_ptr<S3Bucket>& s3Bucket() const { return m_s3Bucket; }
 
 protected:
+    // The new items of a listing, or the converted error.
+    using ListingCallback =
+        std::function<void(std::vector<std::shared_ptr<AmazonS3StorageChildItem>>, std::optional<StorageError>)>;
+
+    // Logs and starts the framework listing of the item's key prefix; the answer goes
+    // through makeListedChildren to the callback.
+    static std::shared_ptr<S3Request> requestList(const std::shared_ptr<AmazonS3StorageChildItem>& item,
+                                                  const std::shared_ptr<S3Bucket>& s3Bucket, ListingCallback callback);
+    // Turns the framework's entries into children of `folder` (through its
+    // makeChildItem) or converts the error.
+    static void makeListedChildren(const std::shared_ptr<AmazonS3StorageChildItem>& folder,
+                                   const std::shared_ptr<S3Bucket>& s3Bucket, std::vector<S3File> s3Files,
+                                   const std::optional<S3Error>& s3Error, const ListingCallback& callback);
+    // Takes the listing into the cache, keeping the items of running creates and
+    // uploads, and answers every waiting caller.
+    void mergeListedChildren(EnumChildrenCompletion completion,
+                             std::vector<std::shared_ptr<AmazonS3StorageChildItem>> items,
+                             std::optional<StorageError> error);
+
+    std::shared_ptr<AmazonS3StorageChildItem> sharedChild();
+
     std::weak_ptr<AmazonS3StorageItem> m_parent;
     S3File m_s3File;
     std::shared_ptr<S3Bucket> m_s3Bucket;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QString>
+
 #include "lib/Constants.h"
 #include "lib/Path.h"
 #include "s3storage/AmazonS3StorageChildItem.h"
@@ -13,6 +15,14 @@ AmazonS3StorageItem::AmazonS3StorageItem(const std::shared_ptr<AmazonS3StorageRo
 std::shared_ptr<StorageRequest> AmazonS3StorageItem::refusedRequest()
 {
     return InvalidStorageRequest::make();
+}
+
+bool AmazonS3StorageItem::isSameName(const std::string& first, const std::string& second)
+{
+    if (first == second)
+        return true;
+    return QString::fromStdString(first).normalized(QString::NormalizationForm_C) ==
+           QString::fromStdString(second).normalized(QString::NormalizationForm_C);
 }
 
 bool AmazonS3StorageItem::isFolder() const
@@ -100,8 +110,12 @@ std::optional<FolderOption> AmazonS3StorageItem::folderOption() const
 
 void AmazonS3StorageItem::addDelegate(const std::shared_ptr<StorageItemDelegate>& delegate)
 {
-    if (const auto root = this->root(); root && delegate)
-        root->m_delegates.push_back(delegate);
+    const auto root = this->root();
+    if (!root || !delegate)
+        return;
+    // Observers that went away have stopped hearing; drop their entries.
+    std::erase_if(root->m_delegates, [](const auto& entry) { return entry.expired(); });
+    root->m_delegates.push_back(delegate);
 }
 
 void AmazonS3StorageItem::removeDelegate(const StorageItemDelegate* delegate)

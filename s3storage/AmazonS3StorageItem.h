@@ -100,6 +100,9 @@ protected:
 
     // The refusal of an operation the item does not support.
     static std::shared_ptr<StorageRequest> refusedRequest();
+    // Names of one folder compare exactly, letter case included, but canonically
+    // equivalent texts (composed or decomposed accents) are the same name.
+    static bool isSameName(const std::string& first, const std::string& second);
 
     std::weak_ptr<AmazonS3StorageRootItem> m_root;
     StorageItemState m_state = StorageItemState::normal;

@@ -4,8 +4,14 @@
 #include <utility>
 
 #include "Bucketry/S3EndPoints.h"
+#include "lib/Logger.h"
 #include "lib/StringManager.h"
+#include "platform/Dispatch.h"
+#include "s3storage/AmazonS3EnumChildrenRequest.h"
 #include "s3storage/AmazonS3StorageBucketItem.h"
+#include "s3storage/AmazonS3StorageError.h"
+#include "storage/StorageItemDelegate.h"
+#include "storage/StorageItemUtil.h"
 
 namespace {
 
@@ -95,6 +101,80 @@ bool AmazonS3StorageRootItem::canDelete() const
 bool AmazonS3StorageRootItem::canRename() const
 {
     return false;
+}
+
+std::shared_ptr<StorageRequest> AmazonS3StorageRootItem::enumChildrenRequest()
+{
+    return std::make_shared<AmazonS3EnumChildrenRequest>(root());
+}
+
+void AmazonS3StorageRootItem::clearChildren()
+{
+    if (!m_bucketItems)
+        return;
+    for (const auto& bucketItem : *m_bucketItems)
+        bucketItem->clearChildren();
+    const std::shared_ptr<StorageItem> self = root();
+    const Children buckets(m_bucketItems->begin(), m_bucketItems->end());
+    notifyDelegates([&](StorageItemDelegate& delegate) { delegate.storageItemDidRemoveChildren(self, buckets); });
+}
+
+std::shared_ptr<S3Request> AmazonS3StorageRootItem::enumChildren(EnumChildrenCompletion completion)
+{
+    platform::DispatchQueue::main()->async([completion = std::move(completion)] { completion(std::nullopt); });
+    return nullptr;
+}
+
+void AmazonS3StorageRootItem::requestBucketList(EnumChildrenCompletion completion)
+{
+    const auto self = root();
+    std::string startText = StorageItemUtil::logItemRequest(logTitle(), "bucket list", *self);
+    applicationLog(logTitle() + ":request bucket list...", Logger::LogLevel::debug);
+    m_s3->buckets([self, startText = std::move(startText), completion = std::move(completion)](
+                      std::vector<std::shared_ptr<S3Bucket>> s3Buckets, std::optional<S3Error> s3Error) mutable {
+        const auto listCompletion = std::move(completion);
+        self->bucketListAnswered(startText, std::move(s3Buckets), s3Error, listCompletion);
+    });
+}
+
+void AmazonS3StorageRootItem::bucketListAnswered(const std::string& startText,
+                                                 std::vector<std::shared_ptr<S3Bucket>> s3Buckets,
+                                                 const std::optional<S3Error>& s3Error,
+                                                 const EnumChildrenCompletion& completion)
+{
+    std::optional<StorageError> error;
+    if (s3Error)
+        error = storageError(*s3Error);
+    StorageItemUtil::logItemRequestFailure(logTitle(), startText, error, *this);
+    if (s3Error) {
+        applicationLog(logTitle() + ":request bucket list failed(" + s3Error->message + ").", Logger::LogLevel::debug);
+        completion(std::move(error));
+        return;
+    }
+    std::string entries = "[";
+    for (std::size_t i = 0; i < s3Buckets.size(); ++i) {
+        if (i > 0)
+            entries += ", ";
+        entries += "\"" + bucketLogEntry(*s3Buckets[i]) + "\"";
+    }
+    entries += "]";
+    applicationLog(logTitle() + ":response bucket list " + entries + ".", Logger::LogLevel::debug);
+    m_bucketItems = makeBucketItems(s3Buckets);
+    completion(std::nullopt);
+}
+
+std::string AmazonS3StorageRootItem::bucketLogEntry(const S3Bucket& s3Bucket)
+{
+    return s3Bucket.name() + ":" + s3Bucket.regionName();
+}
+
+void AmazonS3StorageRootItem::notifyDelegates(const std::function<void(StorageItemDelegate&)>& notice) const
+{
+    // A copy: an observer may register or leave while it is told.
+    const auto delegates = m_delegates;
+    for (const auto& entry : delegates)
+        if (const auto delegate = entry.lock())
+            notice(*delegate);
 }
 
 std::optional<FolderOption> AmazonS3StorageRootItem::folderOption() const

@@ -11,6 +11,7 @@
 // Made with std::make_shared. Main thread only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,9 +50,22 @@ public:
     bool canCreateFolder() const override;
     bool canDelete() const override;
     bool canRename() const override;
+    // Answers from the bucket list loaded when the account connected.
+    std::shared_ptr<StorageRequest> enumChildrenRequest() override;
+    // Forgets every bucket's children (each bucket that had some tells the observers),
+    // then tells the observers about the root; the buckets themselves stay.
+    void clearChildren() override;
     // The bucket-creation dialog of the client's kind, in the interface language.
     std::optional<FolderOption> folderOption() const override;
     std::shared_ptr<AmazonS3StorageRootItem> root() const override;
+    // Never goes to the network: completes with success in a later turn of the main
+    // queue and answers none.
+    std::shared_ptr<S3Request> enumChildren(EnumChildrenCompletion completion) override;
+
+    // Lists the account's buckets and replaces the bucket items when that succeeds;
+    // a failure keeps the old ones. The completion runs once on the main thread.
+    // Cannot be cancelled. Sends no notice.
+    void requestBucketList(EnumChildrenCompletion completion);
 
     // One bucket item per framework bucket, in the given order (two buckets of one
     // name give two items), each with the root as parent.
@@ -68,11 +82,19 @@ public:
     // a compatible service's only for the name.
     static const std::map<Language, FolderOption>& bucketCreationOptions(bool isCompatible);
 
+    // Calls the notice on every observer of the tree, in registration order.
+    void notifyDelegates(const std::function<void(StorageItemDelegate&)>& notice) const;
+
     const std::shared_ptr<S3>& s3() const { return m_s3; }
     StorageCapability folderCapabilities() const { return m_folderCapabilities; }
     StorageCapability fileCapabilities() const { return m_fileCapabilities; }
 
 protected:
+    void bucketListAnswered(const std::string& startText, std::vector<std::shared_ptr<S3Bucket>> s3Buckets,
+                            const std::optional<S3Error>& s3Error, const EnumChildrenCompletion& completion);
+    // "name:region", as the bucket list's debug line shows a bucket.
+    static std::string bucketLogEntry(const S3Bucket& s3Bucket);
+
     std::string m_rootName;
     std::shared_ptr<S3> m_s3;
     StorageCapability m_folderCapabilities;

@@ -12,6 +12,7 @@
 #include "Bucketry/S3Info.h"
 #include "Bucketry/S3Request.h"
 #include "Bucketry/S3Rest.h"
+#include "support/LoopbackAmazonHosts.h"
 #include "support/S3TestServer.h"
 #include "support/TestSupport.h"
 
@@ -34,18 +35,7 @@ inline S3Info accountFor(const testsupport::S3TestServer& server, bool compatibl
     return info;
 }
 
-// While it lives, "us-east-1" goes to "s3.localhost" and other regions to
-// "s3-<region>.localhost" (names that libcurl resolves to loopback).
-class LoopbackAmazonHosts {
-public:
-    LoopbackAmazonHosts() : m_saved(S3Rest::amazonHosts()) { S3Rest::setAmazonHosts({"s3.localhost", ".localhost"}); }
-    ~LoopbackAmazonHosts() { S3Rest::setAmazonHosts(m_saved); }
-    LoopbackAmazonHosts(const LoopbackAmazonHosts&) = delete;
-    LoopbackAmazonHosts& operator=(const LoopbackAmazonHosts&) = delete;
-
-private:
-    S3Rest::AmazonHosts m_saved;
-};
+using testsupport::LoopbackAmazonHosts;
 
 // One completion's result. Records how often and on which thread it came.
 template <class T>

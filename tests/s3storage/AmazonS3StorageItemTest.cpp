@@ -102,7 +102,6 @@ TEST(AmazonS3StorageItem, RefusedOperationsCompleteOnceWithInvalidRequest)
     const Tree tree = makeTree(true, "http://h:9000");
     using Factory = std::function<std::shared_ptr<StorageRequest>(AmazonS3StorageItem&)>;
     const std::vector<std::pair<const char*, Factory>> rows = {
-        {"enumChildren", [](AmazonS3StorageItem& item) { return item.enumChildrenRequest(); }},
         {"download", [](AmazonS3StorageItem& item) { return item.downloadRequest("x.txt", nullptr, "x", false); }},
         {"upload", [](AmazonS3StorageItem& item) { return item.uploadRequest(nullptr, "x", "x.txt", false); }},
         {"createFolder", [](AmazonS3StorageItem& item) { return item.createFolderRequest("x", std::nullopt); }},

@@ -1,0 +1,237 @@
+// Folder listings into the S3 item tree, the listing request and clearing the cache,
+// against the test S3 server (a fresh bucket per test).
+#include <gtest/gtest.h>
+
+#include "Bucketry/S3Bucket.h"
+#include "s3storage/S3StorageServerSupport.h"
+
+namespace {
+
+using namespace s3storagetest;
+
+class AmazonS3ListingTest : public testsupport::S3ServerTest {
+protected:
+    void SetUp() override
+    {
+        S3ServerTest::SetUp();
+        ASSERT_TRUE(server().putObject(bucket, "a/x.txt", "x"));
+        ASSERT_TRUE(server().putObject(bucket, "a/sub/y.txt", "y"));
+        ASSERT_TRUE(server().putObject(bucket, "b/z.txt", "z"));
+        root = serverRoot(server());
+        ASSERT_EQ(listBuckets(*root), std::nullopt);
+        bucketItem = s3storagetest::bucketItem(*root, bucket);
+        ASSERT_TRUE(bucketItem);
+        ASSERT_EQ(run(*bucketItem->enumChildrenRequest()), std::nullopt);
+        folderA = childNamed(*bucketItem, "a");
+        folderB = childNamed(*bucketItem, "b");
+        ASSERT_TRUE(folderA && folderB);
+        ASSERT_TRUE(server().clearLog());
+    }
+
+    // The listings of a folder the server received: GETs of the bucket with its prefix.
+    int listingsOf(const std::string& prefix)
+    {
+        int count = 0;
+        for (const auto& record : server().requestLog())
+            count += record.method == "GET" && (record.path == "/" + bucket || record.path == "/" + bucket + "/") &&
+                     record.query.find("prefix=" + prefix) != std::string::npos;
+        return count;
+    }
+    // A fault rule for the listings of folder a only.
+    testsupport::S3Fault listingFaultOfA(testsupport::S3Fault::Action action)
+    {
+        testsupport::S3Fault fault;
+        fault.method = "GET";
+        fault.pathPattern = "^/" + bucket + "/?$";
+        fault.queryPattern = "prefix=a%2F";
+        fault.action = action;
+        return fault;
+    }
+
+    std::shared_ptr<AmazonS3StorageRootItem> root;
+    std::shared_ptr<AmazonS3StorageBucketItem> bucketItem;
+    std::shared_ptr<AmazonS3StorageChildItem> folderA, folderB;
+};
+
+TEST_F(AmazonS3ListingTest, CallersOfOneFolderShareOneListing)
+{
+    testsupport::LogCapture log;
+    std::vector<int> order;
+    std::vector<std::shared_ptr<StorageRequest>> requests;
+    for (int i = 0; i < 3; ++i) {
+        requests.push_back(folderA->enumChildrenRequest());
+        requests.back()->execute([&order, i](std::optional<StorageError> error) {
+            EXPECT_EQ(error, std::nullopt);
+            order.push_back(i);
+        });
+    }
+    EXPECT_TRUE(order.empty());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return order.size() == 3; }));
+    testsupport::pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(listingsOf("a%2F"), 1);
+    EXPECT_EQ(countLines(log, "AmazonS3:request list /a/"), 1);
+    EXPECT_EQ(countLines(log, "AmazonS3:response 2 files/folders"), 1);
+
+    const auto children = folderA->children();
+    ASSERT_TRUE(children);
+    auto names = namesOf(*children);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"sub", "x.txt"}));
+    for (const auto& child : *children) {
+        SCOPED_TRACE(child->name());
+        const auto item = std::dynamic_pointer_cast<AmazonS3StorageChildItem>(child);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->parent(), folderA);
+        EXPECT_EQ(item->root(), root);
+        EXPECT_EQ(item->s3Bucket(), folderA->s3Bucket());
+        EXPECT_FALSE(item->children().has_value());
+        EXPECT_EQ(item->state(), StorageItemState::normal);
+        EXPECT_EQ(item->isFolder(), item->name() == "sub");
+    }
+    EXPECT_EQ(childNamed(*folderA, "x.txt")->size(), 1u);
+    EXPECT_TRUE(childNamed(*folderA, "x.txt")->date().has_value());
+
+    // A listed folder answers from its cache, after the call returned, and sends nothing.
+    ASSERT_TRUE(server().clearLog());
+    EXPECT_EQ(run(*folderA->enumChildrenRequest()), std::nullopt);
+    EXPECT_EQ(folderA->children(), children);
+    EXPECT_EQ(listingsOf(""), 0);
+}
+
+TEST_F(AmazonS3ListingTest, AFailedListingAnswersEveryWaiterAndALaterCallListsAgain)
+{
+    ASSERT_NE(server().addFault(listingFaultOfA(testsupport::S3Fault::Action::error)), 0);
+    Outcome first, second, relistFirst, relistSecond;
+    std::vector<std::shared_ptr<StorageRequest>> relists;
+    bool cacheAbsentWhenAnswered = false;
+    const auto waiter = [&](Outcome& outcome, Outcome& relist) {
+        return [&](std::optional<StorageError> error) {
+            ++outcome.calls;
+            outcome.error = std::move(error);
+            cacheAbsentWhenAnswered = !folderA->children().has_value();
+            // Listing again from the completion starts (or joins) a new listing.
+            relists.push_back(folderA->enumChildrenRequest());
+            relists.back()->execute(relist.recorder());
+        };
+    };
+    const auto r1 = folderA->enumChildrenRequest();
+    const auto r2 = folderA->enumChildrenRequest();
+    r1->execute(waiter(first, relistFirst));
+    r2->execute(waiter(second, relistSecond));
+    ASSERT_TRUE(relistFirst.wait());
+    ASSERT_TRUE(relistSecond.wait());
+    testsupport::pumpFor(std::chrono::milliseconds(50));
+
+    for (const Outcome* outcome : {&first, &second}) {
+        EXPECT_EQ(outcome->calls, 1);
+        ASSERT_TRUE(outcome->error);
+        EXPECT_EQ(outcome->error->code(), StorageError::Code::networkError);
+        EXPECT_TRUE(outcome->error->nativeMessage().starts_with("InternalError\n")) << outcome->error->nativeMessage();
+    }
+    EXPECT_TRUE(cacheAbsentWhenAnswered);
+    EXPECT_EQ(relistFirst.calls, 1);
+    EXPECT_EQ(relistSecond.calls, 1);
+    EXPECT_EQ(relistFirst.error, std::nullopt);
+    EXPECT_EQ(relistSecond.error, std::nullopt);
+    EXPECT_EQ(listingsOf("a%2F"), 2);
+    ASSERT_TRUE(folderA->children());
+    EXPECT_EQ(folderA->children()->size(), 2u);
+}
+
+TEST_F(AmazonS3ListingTest, CancellingEitherListingRequestCancelsTheSharedListing)
+{
+    for (const int cancelled : {0, 1}) {
+        SCOPED_TRACE(cancelled);
+        const auto folder = cancelled == 0 ? folderA : folderB;
+        testsupport::S3Fault stall = listingFaultOfA(testsupport::S3Fault::Action::stall);
+        stall.queryPattern = "prefix=" + folder->name() + "%2F";
+        ASSERT_NE(server().addFault(stall), 0);
+
+        const std::shared_ptr<StorageRequest> requests[] = {folder->enumChildrenRequest(),
+                                                            folder->enumChildrenRequest()};
+        Outcome outcomes[2];
+        requests[0]->execute(outcomes[0].recorder());
+        requests[1]->execute(outcomes[1].recorder());
+        EXPECT_EQ(requests[0]->progress(), 0.0);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return listingsOf(folder->name() + "%2F") == 1; }));
+        EXPECT_EQ(requests[1]->progress(), 0.0);
+
+        requests[cancelled]->cancel();
+        ASSERT_TRUE(outcomes[0].wait());
+        ASSERT_TRUE(outcomes[1].wait());
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(outcomes[i].calls, 1);
+            ASSERT_TRUE(outcomes[i].error);
+            EXPECT_EQ(outcomes[i].error->code(), StorageError::Code::canceled);
+            EXPECT_EQ(requests[i]->progress(), 100.0);
+        }
+        EXPECT_FALSE(folder->children().has_value());
+        // Cancelling after the completion changes nothing.
+        requests[0]->cancel();
+        testsupport::pumpFor(std::chrono::milliseconds(20));
+        EXPECT_EQ(outcomes[0].calls, 1);
+        ASSERT_TRUE(server().clearFaults());
+    }
+}
+
+TEST_F(AmazonS3ListingTest, ClearingTellsEveryRegistrationWithTheOldList)
+{
+    const auto twice = std::make_shared<RecordingDelegate>();
+    const auto once = std::make_shared<RecordingDelegate>();
+    folderA->addDelegate(twice);
+    bucketItem->addDelegate(once);
+    root->addDelegate(twice);
+
+    // Never listed: nothing to clear, nothing told.
+    folderA->clearChildren();
+    EXPECT_TRUE(twice->notices.empty());
+
+    ASSERT_EQ(run(*folderA->enumChildrenRequest()), std::nullopt);
+    EXPECT_TRUE(once->notices.empty()) << "a listing tells nobody";
+    const auto listed = folderA->children();
+    folderA->clearChildren();
+    EXPECT_FALSE(folderA->children().has_value());
+    const std::string noticeOfA = "removeChildren a 2";
+    EXPECT_EQ(twice->notices, (std::vector<std::string>{noticeOfA, noticeOfA}));
+    EXPECT_EQ(once->notices, (std::vector<std::string>{noticeOfA}));
+    ASSERT_EQ(once->removedLists.size(), 1u);
+    EXPECT_EQ(once->removedLists[0], *listed);
+
+    // Removing takes one entry away; one never added changes nothing.
+    RecordingDelegate stranger;
+    root->removeDelegate(&stranger);
+    folderB->removeDelegate(twice.get());
+    twice->notices.clear();
+    once->notices.clear();
+    ASSERT_EQ(run(*folderA->enumChildrenRequest()), std::nullopt);
+    folderA->clearChildren();
+    EXPECT_EQ(twice->notices, (std::vector<std::string>{noticeOfA}));
+    EXPECT_EQ(once->notices, (std::vector<std::string>{noticeOfA}));
+}
+
+TEST_F(AmazonS3ListingTest, ClearingTheRootClearsEachListedBucketThenTheRoot)
+{
+    const auto observer = std::make_shared<RecordingDelegate>();
+    root->addDelegate(observer);
+    const auto buckets = root->children();
+    ASSERT_TRUE(buckets);
+    root->clearChildren();
+    EXPECT_EQ(observer->notices,
+              (std::vector<std::string>{"removeChildren " + bucket + " 2",
+                                        "removeChildren R " + std::to_string(buckets->size())}));
+    EXPECT_EQ(root->children(), buckets);
+    EXPECT_FALSE(bucketItem->children().has_value());
+
+    // The root's listing request answers from the bucket list: success, later, nothing sent.
+    ASSERT_TRUE(server().clearLog());
+    const auto request = root->enumChildrenRequest();
+    EXPECT_EQ(request->progress(), 0.0);
+    EXPECT_EQ(run(*request), std::nullopt);
+    EXPECT_EQ(request->progress(), 100.0);
+    EXPECT_EQ(root->children(), buckets);
+    EXPECT_TRUE(server().requestLog().empty());
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// What the S3 storage tests against the test S3 server share: roots made for the
+// server, waiting for a bucket list or a request, reading captured log lines, and
+// an observer that records the notices it gets.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/Logger.h"
+#include "s3storage/AmazonS3StorageBucketItem.h"
+#include "s3storage/AmazonS3StorageRootItem.h"
+#include "storage/StorageItemDelegate.h"
+#include "storage/StorageRequest.h"
+#include "support/LogCapture.h"
+#include "support/S3TestServer.h"
+#include "support/TestSupport.h"
+
+namespace s3storagetest {
+
+using testsupport::S3TestServer;
+
+// A compatible-service root talking plain HTTP to the server, or an Amazon S3 root
+// whose hosts the test points at the server with testsupport::LoopbackAmazonHosts.
+inline std::shared_ptr<AmazonS3StorageRootItem> serverRoot(const S3TestServer& server, bool isCompatible = true,
+                                                           const std::string& secretAccessKey =
+                                                               S3TestServer::secretAccessKey(),
+                                                           const std::string& accessKeyID = S3TestServer::accessKeyId())
+{
+    const std::string host = isCompatible ? "localhost" : "s3.localhost";
+    return std::make_shared<AmazonS3StorageRootItem>("R", isCompatible, StorageCapability(), accessKeyID,
+                                                     secretAccessKey, "http://" + host + ":" +
+                                                                          std::to_string(server.port()),
+                                                     S3::SignVersion::v4);
+}
+
+// One completion's outcome, counted.
+struct Outcome {
+    int calls = 0;
+    std::optional<StorageError> error;
+
+    std::function<void(std::optional<StorageError>)> recorder()
+    {
+        return [this](std::optional<StorageError> e) {
+            ++calls;
+            error = std::move(e);
+        };
+    }
+    bool wait() const
+    {
+        return testsupport::pumpUntil([this] { return calls > 0; }, std::chrono::seconds(30));
+    }
+};
+
+inline std::optional<StorageError> listBuckets(AmazonS3StorageRootItem& root)
+{
+    Outcome outcome;
+    root.requestBucketList(outcome.recorder());
+    EXPECT_TRUE(outcome.wait());
+    EXPECT_EQ(outcome.calls, 1);
+    return outcome.error;
+}
+
+inline std::optional<StorageError> run(StorageRequest& request)
+{
+    Outcome outcome;
+    request.execute(outcome.recorder());
+    EXPECT_EQ(outcome.calls, 0) << "completed inside execute";
+    EXPECT_TRUE(outcome.wait());
+    EXPECT_EQ(outcome.calls, 1);
+    return outcome.error;
+}
+
+// The bucket item of that name, after a bucket list; null when there is none.
+inline std::shared_ptr<AmazonS3StorageBucketItem> bucketItem(const AmazonS3StorageRootItem& root,
+                                                             const std::string& name)
+{
+    for (const auto& child : root.children().value_or(StorageItem::Children{}))
+        if (child->name() == name)
+            return std::dynamic_pointer_cast<AmazonS3StorageBucketItem>(child);
+    return nullptr;
+}
+
+// The child of that name in the item's cache; null when there is none.
+inline std::shared_ptr<AmazonS3StorageChildItem> childNamed(const StorageItem& folder, const std::string& name)
+{
+    for (const auto& child : folder.children().value_or(StorageItem::Children{}))
+        if (child->name() == name)
+            return std::dynamic_pointer_cast<AmazonS3StorageChildItem>(child);
+    return nullptr;
+}
+
+inline std::vector<std::string> namesOf(const StorageItem::Children& children)
+{
+    std::vector<std::string> names;
+    for (const auto& child : children)
+        names.push_back(child->name());
+    return names;
+}
+
+// A text as a log line shows it: line breaks escaped.
+inline std::string logged(const std::string& text)
+{
+    std::string result;
+    for (const char c : text)
+        result += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return result;
+}
+
+// The texts of the captured lines.
+inline std::vector<std::string> logTexts(testsupport::LogCapture& log)
+{
+    std::vector<std::string> texts;
+    for (const auto& line : log.lines())
+        texts.push_back(line.text);
+    return texts;
+}
+
+// How many captured lines read exactly `text`.
+inline int countLines(testsupport::LogCapture& log, const std::string& text)
+{
+    const auto texts = logTexts(log);
+    return static_cast<int>(std::count(texts.begin(), texts.end(), text));
+}
+
+// Records every notice as a line of text, with the items by name.
+class RecordingDelegate : public StorageItemDelegate {
+public:
+    std::vector<std::string> notices;
+    std::vector<std::vector<Item>> removedLists;
+
+    void storageItemDidChange(const Item& item) override { notices.push_back("change " + item->name()); }
+    void storageItemDidAddChild(const Item& parent, const Item& child) override
+    {
+        notices.push_back("add " + parent->name() + " " + child->name());
+    }
+    void storageItemDidRemoveChild(const Item& parent, const Item& child, std::size_t index) override
+    {
+        notices.push_back("remove " + parent->name() + " " + child->name() + " " + std::to_string(index));
+    }
+    void storageItemDidReplaceChild(const Item& parent, const Item& oldChild, const Item& newChild) override
+    {
+        notices.push_back("replace " + parent->name() + " " + oldChild->name() + " " + newChild->name());
+    }
+    void storageItemDidRemoveChildren(const Item& parent, const std::vector<Item>& children) override
+    {
+        notices.push_back("removeChildren " + parent->name() + " " + std::to_string(children.size()));
+        removedLists.push_back(children);
+    }
+};
+
+}  // namespace s3storagetest
