@@ -25,6 +25,14 @@ void S3DeleteFolderProcessor::cancel()
         m_s3Request->cancel();
 }
 
+std::optional<S3Progress> S3DeleteFolderProcessor::progress() const
+{
+    std::lock_guard lock(m_stepMutex);
+    if (m_finished)
+        return S3Progress{100.0};
+    return std::nullopt;
+}
+
 bool S3DeleteFolderProcessor::startSubRequest(const std::shared_ptr<S3Request>& next,
                                               const std::function<void()>& start)
 {
@@ -93,6 +101,10 @@ void S3DeleteFolderProcessor::deleteChunk(Keys keys, std::size_t offset, bool is
 
 void S3DeleteFolderProcessor::finish(std::optional<S3Error> error)
 {
+    {
+        std::lock_guard lock(m_stepMutex);
+        m_finished = true;
+    }
     Completion completion = std::move(m_completion);
     m_completion = nullptr;
     if (completion)

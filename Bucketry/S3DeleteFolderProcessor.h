@@ -4,8 +4,8 @@
 // until the server says the listing is complete, so a folder larger than one page
 // is emptied completely. The path "/" empties the whole bucket.
 //
-// Held by shared_ptr. It runs no exchange of its own: `progress()` stays absent,
-// and `cancel()` (any thread) cancels the sub-request that runs and stops before
+// Held by shared_ptr. It runs no exchange of its own: `progress()` is absent while
+// it runs and 100 once it has finished (also after a failure), and `cancel()` (any thread) cancels the sub-request that runs and stops before
 // the next one, so the completion then receives "Canceled". The completion runs
 // once: on the main queue after a multi-delete, on a listing page's delegate queue
 // when that page failed or found nothing more to delete.
@@ -34,6 +34,7 @@ public:
                  const std::string& path, Completion completion);
 
     void cancel() override;
+    std::optional<S3Progress> progress() const override;
 
 private:
     using Keys = std::shared_ptr<const std::vector<std::string>>;
@@ -51,7 +52,8 @@ private:
     std::string m_prefix;
     Completion m_completion;
 
-    S3Mutex m_stepMutex;  // guards the two fields below; taken before any sub-request's lock
+    mutable S3Mutex m_stepMutex;  // guards the three fields below; taken before any sub-request's lock
     std::shared_ptr<S3Request> m_s3Request;  // the listing page or multi-delete that runs, or ran last
     bool m_canceled = false;
+    bool m_finished = false;
 };

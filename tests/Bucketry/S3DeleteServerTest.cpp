@@ -89,7 +89,7 @@ protected:
         s3test::Completed<Outcome> done;
         auto processor = startFolder(path, done);
         const Outcome outcome = wait(done);
-        EXPECT_FALSE(processor->progress()) << "the processor runs no exchange of its own";
+        EXPECT_EQ(processor->progress(), S3Progress{100.0}) << "a finished folder delete reads 100";
         return outcome;
     }
 
