@@ -69,16 +69,18 @@ std::shared_ptr<S3Request> S3Bucket::download(const std::string& remotePath, con
         onMain([request, completion = std::move(completion), error = *stream->error()] { completion(request, error); });
         return request;
     }
-    // A failed download takes its file with it: a partial file would pass for the object.
-    return download(remotePath, stream,
-                    [localPath, completion = std::move(completion)](std::shared_ptr<S3Request> request,
-                                                                    std::optional<S3Error> error) {
-        if (error) {
-            std::error_code ignored;
-            std::filesystem::remove(localPath, ignored);
-        }
-        completion(std::move(request), std::move(error));
+    // The file takes the target's name only once the whole object is in it; a failed
+    // download leaves the old file as it was.
+    auto request = std::make_shared<S3DownloadFileRequest>(m_s3Info);
+    request->request(m_bucketName, m_regionName, remotePath, stream,
+                     [request, stream, completion = std::move(completion)](std::optional<S3Error> error) {
+        if (error)
+            stream->discard();
+        else
+            error = stream->commit();
+        onMain([request, completion, error = std::move(error)] { completion(request, error); });
     });
+    return request;
 }
 
 std::shared_ptr<S3Request> S3Bucket::createDirectory(const std::string& remotePath,

@@ -55,9 +55,10 @@ public:
     virtual std::shared_ptr<S3Request> download(const std::string& remotePath,
                                                 std::shared_ptr<S3DownloadStream> downloadStream,
                                                 DownloadCompletion completion);
-    // The object into a new local file; a file already there is replaced at once.
-    // A file that cannot be made gives "FileCreationError" through an
-    // `S3EmptyRequest`, and nothing is sent. A failed download leaves no file.
+    // The object into a local file. It arrives in a temporary file beside `localPath`,
+    // which replaces the file there only once the whole object is in; a failed or
+    // cancelled download leaves any old file as it was. A file that cannot be made
+    // gives "FileCreationError" through an `S3EmptyRequest`, and nothing is sent.
     virtual std::shared_ptr<S3Request> download(const std::string& remotePath, const std::filesystem::path& localPath,
                                                 DownloadCompletion completion);
     // The source's bytes as the object: one PUT up to 10 MiB, a multipart upload above.

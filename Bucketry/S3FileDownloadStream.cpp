@@ -1,33 +1,53 @@
 #include "Bucketry/S3FileDownloadStream.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <random>
 #include <unistd.h>
 
-S3FileDownloadStream::S3FileDownloadStream(const std::filesystem::path& path)
+namespace {
+
+constexpr int MAX_NAME_ATTEMPTS = 16;
+
+// ".<name>.<random>.download" beside the target: hidden, and never a name that an
+// object of the same folder is likely to have.
+std::filesystem::path temporaryName(const std::filesystem::path& path)
+{
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    char suffix[20];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+    return path.parent_path() / ("." + path.filename().string() + "." + suffix + ".download");
+}
+
+}  // namespace
+
+S3FileDownloadStream::S3FileDownloadStream(const std::filesystem::path& path) : m_path(path)
 {
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(path, ec);
-    // A download never removes a folder or what it holds.
-    if (!ec && status.type() == std::filesystem::file_type::directory) {
+    // A download never replaces a folder or what it holds.
+    if (path.filename().empty() || (!ec && status.type() == std::filesystem::file_type::directory)) {
         m_s3Error = S3Error::fileCreationError();
         return;
     }
-    // Whatever else stands there goes; a failure shows when the file is made.
-    if (!ec && status.type() != std::filesystem::file_type::not_found)
-        std::filesystem::remove(path, ec);
-
-    // O_EXCL: a file that reappeared since the removal is not written through, and
-    // a link planted there is not followed.
-    m_fileHandle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    for (int attempt = 0; attempt < MAX_NAME_ATTEMPTS && m_fileHandle < 0; ++attempt) {
+        const std::filesystem::path candidate = temporaryName(path);
+        // O_EXCL: never written through a file or a link that stands there already.
+        m_fileHandle = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fileHandle >= 0)
+            m_temporaryPath = candidate;
+        else if (errno != EEXIST)
+            break;
+    }
     if (m_fileHandle < 0)
         m_s3Error = S3Error::fileCreationError();
 }
 
 S3FileDownloadStream::~S3FileDownloadStream()
 {
-    if (m_fileHandle >= 0)
-        ::close(m_fileHandle);
+    // Dropped without a verdict: nothing proves the object arrived whole.
+    discard();
 }
 
 bool S3FileDownloadStream::write(S3ByteView data)
@@ -41,10 +61,47 @@ bool S3FileDownloadStream::write(S3ByteView data)
         if (written < 0) {
             if (errno == EINTR)
                 continue;
+            m_writeFailed = true;
             return false;
         }
         next += written;
         left -= static_cast<size_t>(written);
     }
     return true;
+}
+
+void S3FileDownloadStream::closeFile()
+{
+    if (m_fileHandle >= 0)
+        ::close(m_fileHandle);
+    m_fileHandle = -1;
+}
+
+std::optional<S3Error> S3FileDownloadStream::commit()
+{
+    if (m_fileHandle < 0 || m_writeFailed) {
+        discard();
+        return S3Error::fileCreationError();
+    }
+    // On the disk before it takes the target's name: after a crash the target holds
+    // the old file or the whole new one, never an empty or partial one.
+    const bool flushed = ::fsync(m_fileHandle) == 0;
+    const bool closed = ::close(m_fileHandle) == 0;
+    m_fileHandle = -1;
+    if (!flushed || !closed || ::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
+        discard();
+        return S3Error::fileCreationError();
+    }
+    m_temporaryPath.clear();
+    return std::nullopt;
+}
+
+void S3FileDownloadStream::discard()
+{
+    closeFile();
+    if (!m_temporaryPath.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(m_temporaryPath, ignored);
+        m_temporaryPath.clear();
+    }
 }

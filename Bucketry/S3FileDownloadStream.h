@@ -1,7 +1,13 @@
-// Writes a download into a new local file. Construction replaces a file (or link)
-// at the path by an empty one; a directory there is never touched, and the stream
-// then fails like any file that cannot be made. Check `error()` before use; the
-// file stays open until the stream goes. Written on one delegate queue; no lock.
+// Writes a download into a local file without ever showing a partial one: the bytes
+// go into a new temporary file beside the target (same folder, so the last step is a
+// rename), and only `commit()` puts it in place, replacing whatever file or link was
+// there. Until then, and after `discard()` or a stream dropped without a verdict,
+// the target keeps its old file (or stays absent) and the temporary file is gone.
+// A directory at the target is never touched: the stream then fails like a file that
+// cannot be made. Check `error()` before use.
+//
+// Owner: a std::shared_ptr, held by whoever runs the download. Written on one
+// delegate queue; `commit` or `discard` once, after the last write. No lock.
 #pragma once
 
 #include <filesystem>
@@ -17,12 +23,26 @@ public:
     S3FileDownloadStream(const S3FileDownloadStream&) = delete;
     S3FileDownloadStream& operator=(const S3FileDownloadStream&) = delete;
 
-    // "FileCreationError" when the file could not be made or opened.
+    // "FileCreationError" when the temporary file could not be made.
     const std::optional<S3Error>& error() const { return m_s3Error; }
     // False when there is no open file or the write fails; that stops the transfer.
     bool write(S3ByteView data) override;
 
+    // The whole object has arrived: flushes it to the disk and renames it over the
+    // target. "FileCreationError" when that fails; the temporary file is then gone.
+    std::optional<S3Error> commit();
+    // The download failed or was cancelled: removes the temporary file.
+    void discard();
+
+    // The temporary file's path while there is one; for tests.
+    const std::filesystem::path& temporaryPath() const { return m_temporaryPath; }
+
 private:
+    void closeFile();
+
+    const std::filesystem::path m_path;
+    std::filesystem::path m_temporaryPath;
     int m_fileHandle = -1;
+    bool m_writeFailed = false;
     std::optional<S3Error> m_s3Error;
 };

@@ -370,7 +370,10 @@ int main(int argc, char** argv)
         auto sink = std::make_shared<S3FileDownloadStream>(target);
         if (sink->error())
             return fail("create " + target.string(), sink->error());
-        if (auto error = std::make_shared<Exchange>(info)->run("GET", options.bucket, key, sink))
+        auto error = std::make_shared<Exchange>(info)->run("GET", options.bucket, key, sink);
+        if (!error)
+            error = sink->commit();
+        if (error)
             status = fail("download", error);
         else
             measure.print("download", options.size);

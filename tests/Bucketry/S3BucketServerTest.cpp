@@ -57,6 +57,27 @@ protected:
         return result;
     }
 
+    // The names in the download folder, sorted.
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The size of the one temporary file a running download writes, if there is one.
+    std::optional<std::uintmax_t> temporarySize() const
+    {
+        for (const auto& entry : fs::directory_iterator(m_folder)) {
+            std::error_code ec;
+            const auto size = entry.file_size(ec);
+            if (!ec && entry.path().filename().string().ends_with(".download"))
+                return size;
+        }
+        return std::nullopt;
+    }
+
     std::shared_ptr<S3Bucket> m_bucket;
     fs::path m_folder;
 };
@@ -69,33 +90,29 @@ TEST_F(S3BucketServerTest, DownloadIntoAFileKeepsOnlyASuccessfulBody)
     ASSERT_TRUE(server().putObject(bucket, "broken", "never seen"));
     ASSERT_GT(server().failNth("GET", "^/" + bucket + "/broken$", 1, 500, "InternalError", "We had a problem"), 0);
 
+    const std::string before = "what was there before";
     struct Case {
         const char* name;
         std::string remotePath;
-        std::optional<std::string> content;  // none: no file afterwards
+        std::string content;  // afterwards
         std::optional<std::string> code;
     };
     const std::vector<Case> cases{
         {"an object", "/dir/object.bin", content, std::nullopt},
         {"an empty object", "/empty", "", std::nullopt},
-        {"a missing object", "/missing", std::nullopt, "NoSuchKey"},
-        {"a server failure", "/broken", std::nullopt, "InternalError"},
+        {"a missing object", "/missing", before, "NoSuchKey"},
+        {"a server failure", "/broken", before, "InternalError"},
     };
     for (const Case& c : cases) {
         const fs::path file = m_folder / "download.bin";
-        {
-            std::ofstream old(file);
-            old << "what was there before";
-        }
+        std::ofstream(file) << before;
         const RequestResult result = run([&](auto completion) { return m_bucket->download(c.remotePath, file, completion); });
         EXPECT_EQ(result.error ? std::optional(result.error->code) : std::nullopt, c.code) << c.name;
         if (c.code) {
             EXPECT_FALSE(result.error->requestId.empty()) << c.name << ": the error comes from the error document";
         }
-        EXPECT_EQ(fs::exists(file), c.content.has_value()) << c.name;
-        if (c.content) {
-            EXPECT_EQ(readFile(file), *c.content) << c.name;
-        }
+        EXPECT_EQ(readFile(file), c.content) << c.name;
+        EXPECT_EQ(entries(), std::vector<std::string>{"download.bin"}) << c.name;
         ASSERT_TRUE(result.request) << c.name;
         EXPECT_EQ(result.request->progress(), S3Progress{100.0}) << c.name;
     }
@@ -137,33 +154,62 @@ TEST_F(S3BucketServerTest, ErrorDocumentsGiveTheirCodeWhateverTheirXmlContentTyp
     }
 }
 
-TEST_F(S3BucketServerTest, CanceledDownloadGivesCanceledAndLeavesNoFile)
+// While a download runs the target name holds the old file (or nothing); a cancelled
+// or broken download leaves it so and takes its temporary file with it.
+TEST_F(S3BucketServerTest, ACanceledOrBrokenDownloadLeavesTheOldFile)
 {
-    const std::size_t size = 256 * 1024;
+    const std::size_t size = 10 * 1024 * 1024;
+    const std::size_t brokenAt = 5 * 1024 * 1024;
     ASSERT_TRUE(server().putObject(bucket, "big.bin", std::string(size, 'd')));
-    ASSERT_GT(server().stall("GET", "^/" + bucket + "/big\\.bin$", 1, size / 4), 0);
+    const std::string oldContent(3000, 'o');
+    struct Case {
+        const char* name;
+        bool oldFile;
+        bool cancel;  // else the server cuts the answer
+    };
+    for (const Case c : {Case{"cancelled, no old file", false, true}, Case{"cancelled over a file", true, true},
+                         Case{"broken over a file", true, false}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = m_folder / "big.bin";
+        fs::remove(file);
+        if (c.oldFile)
+            std::ofstream(file, std::ios::binary) << oldContent;
+        if (c.cancel) {
+            ASSERT_GT(server().stall("GET", "^/" + bucket + "/big\\.bin$", 1, size / 4), 0);
+        } else {
+            ASSERT_GT(server().cut("GET", "^/" + bucket + "/big\\.bin$", 1, brokenAt), 0);
+        }
 
-    const fs::path file = m_folder / "big.bin";
-    s3test::MainCompletion<RequestResult> done;
-    const auto request = m_bucket->download("/big.bin", file, [done](std::shared_ptr<S3Request> request,
-                                                                     std::optional<S3Error> error) {
-        done.set({std::move(request), std::move(error)});
-    });
-    done.returned();
-    ASSERT_TRUE(testsupport::pumpUntil([&] {
-        std::error_code ec;
-        return fs::file_size(file, ec) == size / 4;
-    })) << "the first quarter never arrived";
-    ASSERT_TRUE(request->progress());
-    EXPECT_LT(request->progress()->percent, 100.0);
-
-    request->cancel();
-    const RequestResult result = done.wait();
-    ASSERT_TRUE(result.error);
-    EXPECT_TRUE(result.error->isCanceled()) << result.error->description();
-    EXPECT_EQ(request->progress(), S3Progress{100.0});
-    EXPECT_FALSE(fs::exists(file)) << "a partial file would pass for the object";
-    ASSERT_TRUE(server().clearFaults());
+        s3test::MainCompletion<RequestResult> done;
+        const auto request = m_bucket->download("/big.bin", file, [done](std::shared_ptr<S3Request> request,
+                                                                         std::optional<S3Error> error) {
+            done.set({std::move(request), std::move(error)});
+        });
+        done.returned();
+        if (c.cancel) {
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return temporarySize() == size / 4; }))
+                << "the first quarter never arrived";
+            EXPECT_EQ(fs::exists(file), c.oldFile);
+            if (c.oldFile) {
+                EXPECT_EQ(readFile(file), oldContent);
+            }
+            ASSERT_TRUE(request->progress());
+            EXPECT_LT(request->progress()->percent, 100.0);
+            request->cancel();
+        }
+        const RequestResult result = done.wait();
+        ASSERT_TRUE(result.error);
+        if (c.cancel) {
+            EXPECT_TRUE(result.error->isCanceled()) << result.error->description();
+        }
+        EXPECT_EQ(request->progress(), S3Progress{100.0});
+        EXPECT_EQ(fs::exists(file), c.oldFile) << "a partial file would pass for the object";
+        if (c.oldFile) {
+            EXPECT_EQ(readFile(file), oldContent);
+        }
+        EXPECT_EQ(entries(), c.oldFile ? std::vector<std::string>{"big.bin"} : std::vector<std::string>{});
+        ASSERT_TRUE(server().clearFaults());
+    }
 }
 
 TEST_F(S3BucketServerTest, DownloadIntoAMissingFolderFailsAtOnceAndSendsNothing)

@@ -48,19 +48,40 @@ TEST_F(S3DownloadStreamTest, MemorySinkCollectsChunksInOrder)
     EXPECT_EQ(std::string(sink.data().begin(), sink.data().end()), "<a></a>");
 }
 
-TEST_F(S3DownloadStreamTest, FileSinkReplacesAnExistingFile)
+TEST_F(S3DownloadStreamTest, FileSinkReplacesAnExistingFileOnlyWhenCommitted)
 {
     const fs::path target = m_dir / "object.bin";
-    put(target, "old contents that are longer than the new ones");
-    {
-        S3FileDownloadStream sink(target);
-        ASSERT_FALSE(sink.error());
-        // Emptied before the first byte arrives.
-        EXPECT_EQ(fs::file_size(target), 0u);
-        EXPECT_TRUE(sink.write(s3Bytes("new ")));
-        EXPECT_TRUE(sink.write(s3Bytes("bytes")));
-    }
+    const std::string old = "old contents that are longer than the new ones";
+    put(target, old);
+    S3FileDownloadStream sink(target);
+    ASSERT_FALSE(sink.error());
+    EXPECT_TRUE(sink.write(s3Bytes("new ")));
+    EXPECT_TRUE(sink.write(s3Bytes("bytes")));
+    // While it runs the target is the old file; the bytes wait beside it.
+    EXPECT_EQ(contents(target), old);
+    EXPECT_EQ(sink.temporaryPath().parent_path(), m_dir);
+    EXPECT_EQ(contents(sink.temporaryPath()), "new bytes");
+
+    EXPECT_EQ(sink.commit(), std::nullopt);
     EXPECT_EQ(contents(target), "new bytes");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(S3DownloadStreamTest, FileSinkWithoutCommitLeavesTheOldFileAndNoTemporaryOne)
+{
+    const fs::path target = m_dir / "kept.bin";
+    put(target, "old");
+    const fs::path absent = m_dir / "absent.bin";
+    {
+        S3FileDownloadStream discarded(target);
+        EXPECT_TRUE(discarded.write(s3Bytes("partial")));
+        discarded.discard();
+        S3FileDownloadStream dropped(absent);
+        EXPECT_TRUE(dropped.write(s3Bytes("partial")));
+    }
+    EXPECT_EQ(contents(target), "old");
+    EXPECT_FALSE(fs::exists(absent));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(S3DownloadStreamTest, FileSinkReplacesALinkNotItsTarget)
@@ -73,6 +94,7 @@ TEST_F(S3DownloadStreamTest, FileSinkReplacesALinkNotItsTarget)
         S3FileDownloadStream sink(target);
         ASSERT_FALSE(sink.error());
         EXPECT_TRUE(sink.write(s3Bytes("downloaded")));
+        EXPECT_EQ(sink.commit(), std::nullopt);
     }
     EXPECT_FALSE(fs::is_symlink(target));
     EXPECT_EQ(contents(target), "downloaded");
@@ -85,9 +107,23 @@ TEST_F(S3DownloadStreamTest, ZeroByteObjectGivesAnEmptyFile)
     {
         S3FileDownloadStream sink(target);
         EXPECT_FALSE(sink.error());
+        EXPECT_EQ(sink.commit(), std::nullopt);
     }
     ASSERT_TRUE(fs::is_regular_file(target));
     EXPECT_EQ(fs::file_size(target), 0u);
+}
+
+TEST_F(S3DownloadStreamTest, ACommitThatCannotRenameFailsAndLeavesNothing)
+{
+    // A folder appeared at the target while the download ran.
+    const fs::path target = m_dir / "late";
+    S3FileDownloadStream sink(target);
+    ASSERT_FALSE(sink.error());
+    EXPECT_TRUE(sink.write(s3Bytes("x")));
+    fs::create_directories(target / "inner");
+    EXPECT_EQ(sink.commit(), S3Error::fileCreationError());
+    EXPECT_TRUE(fs::is_directory(target / "inner"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(S3DownloadStreamTest, FileSinkFailsWithoutTouchingWhatCannotBeReplaced)
