@@ -125,6 +125,62 @@ void RecordingApplication::addHistories(const std::shared_ptr<Account>& account,
     records.push_back({account, notifies});
 }
 
+namespace {
+
+class RecordedProgress final : public FileProgress {
+public:
+    RecordedProgress(std::weak_ptr<RecordingFileProgressPublisher> publisher, std::string path)
+        : m_publisher(std::move(publisher)), m_path(std::move(path))
+    {
+    }
+    void setCompletedUnitCount(std::uint64_t completed) override
+    {
+        if (const auto publisher = m_publisher.lock())
+            publisher->record("completed " + m_path + " " + std::to_string(completed));
+    }
+    void unpublish() override
+    {
+        if (const auto publisher = m_publisher.lock())
+            publisher->record("unpublish " + m_path);
+    }
+
+private:
+    std::weak_ptr<RecordingFileProgressPublisher> m_publisher;
+    std::string m_path;
+};
+
+}  // namespace
+
+std::shared_ptr<RecordingFileProgressPublisher> RecordingFileProgressPublisher::install()
+{
+    auto publisher = std::make_shared<RecordingFileProgressPublisher>();
+    FileProgressPublisher::setShared(publisher);
+    return publisher;
+}
+
+void RecordingFileProgressPublisher::uninstall()
+{
+    FileProgressPublisher::setShared(nullptr);
+}
+
+std::shared_ptr<FileProgress> RecordingFileProgressPublisher::publish(const std::string& path, std::uint64_t total)
+{
+    record("publish " + path + " " + std::to_string(total));
+    return std::make_shared<RecordedProgress>(weak_from_this(), path);
+}
+
+void RecordingFileProgressPublisher::record(std::string event)
+{
+    std::lock_guard lock(m_mutex);
+    m_events.push_back(std::move(event));
+}
+
+std::vector<std::string> RecordingFileProgressPublisher::events() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_events;
+}
+
 std::shared_ptr<Account> makeAccountToken()
 {
     // An owner of its own with an address that no other token shares.

@@ -6,12 +6,14 @@
 
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "storage/Application.h"
+#include "storage/FileProgressPublisher.h"
 #include "storage/StorageRequest.h"
 #include "support/TestSupport.h"
 
@@ -102,6 +104,24 @@ public:
 
 private:
     std::map<const StorageItem*, std::pair<std::weak_ptr<StorageItem>, std::shared_ptr<Account>>> m_accounts;
+};
+
+// Records every file progress published while it is plugged in:
+// "publish <path> <total>", "completed <path> <count>", "unpublish <path>". Any thread.
+class RecordingFileProgressPublisher final : public FileProgressPublisher,
+                                              public std::enable_shared_from_this<RecordingFileProgressPublisher> {
+public:
+    // A new one, plugged in until uninstall().
+    static std::shared_ptr<RecordingFileProgressPublisher> install();
+    static void uninstall();
+
+    std::shared_ptr<FileProgress> publish(const std::string& path, std::uint64_t total) override;
+    void record(std::string event);
+    std::vector<std::string> events() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_events;
 };
 
 // A distinct account identity for tests that only pass accounts around; never
