@@ -77,6 +77,14 @@ std::optional<StorageBytes> LocalFileStorageReadStream::read(std::size_t length)
     return data;
 }
 
+std::optional<StorageError> LocalFileStorageReadStream::open()
+{
+    AutoSync lock(m_mutex);
+    if (m_fileHandle < 0 && !openFile())
+        return m_lastError;
+    return std::nullopt;
+}
+
 void LocalFileStorageReadStream::close()
 {
     AutoSync lock(m_mutex);

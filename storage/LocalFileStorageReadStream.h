@@ -27,6 +27,8 @@ public:
     // The next bytes, at most `length`: fewer near the end, an empty block at the end;
     // none once canceled or when the file cannot be opened or read.
     std::optional<StorageBytes> read(std::size_t length) override;
+    // Opens the file now (and reads its size again); the error when it cannot.
+    std::optional<StorageError> open();
     // Closes the file; a later read starts again from the beginning.
     void close() override;
     // Later reads answer none.
