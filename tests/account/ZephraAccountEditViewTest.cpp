@@ -285,3 +285,45 @@ TEST_F(ZephraFormTest, FormsLoadByNameOnlyAsTheirOwnClass)
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the presses that reach it from its children.
+class PressCounter : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        ++presses;
+        QWidget::mousePressEvent(event);
+    }
+};
+
+TEST_F(ZephraFormTest, BackgroundPressesStopAtTheFormAndItsScrollView)
+{
+    PressCounter parent;
+    auto form = Form::makeNew(&accessor);
+    form->setParent(&parent);
+    auto* scrollView = new AccountEditScrollView(&parent);
+    parent.show();
+    QTest::mouseClick(form.get(), Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseClick(scrollView->viewport(), Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(parent.presses, 0);
+    // The control itself is an ordinary widget that lets presses through.
+    QWidget plain(&parent);
+    QTest::mouseClick(&plain, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(parent.presses, 1);
+}
+
+TEST_F(ZephraFormTest, TheFocusGoesToTheAccessKeyField)
+{
+    auto form = Form::makeNew(&accessor);
+    show(*form);
+    window.activateWindow();
+    form->becomeFirstResponder();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form->accessKeyIDTextField->hasFocus(); }));
+}
+
+}  // namespace
