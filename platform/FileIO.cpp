@@ -1,6 +1,8 @@
 #include "platform/FileIO.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace platform {
@@ -18,6 +20,20 @@ bool writeAll(int fd, const void* data, size_t size)
         size -= size_t(n);
     }
     return true;
+}
+
+bool replaceFile(const std::string& path, std::string_view bytes)
+{
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());  // mode 0600
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
 }
 
 }  // namespace platform

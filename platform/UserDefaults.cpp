@@ -189,17 +189,7 @@ bool UserDefaults::write()
     std::error_code ec;
     const std::filesystem::path path(m_loadedPath);
     std::filesystem::create_directories(path.parent_path(), ec);
-    std::string temp = m_loadedPath + ".XXXXXX";
-    const int fd = mkstemp(temp.data());  // mode 0600
-    if (fd < 0) {
-        m_dirty = true;
-        return false;
-    }
-    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), m_loadedPath.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
+    const bool ok = replaceFile(m_loadedPath, bytes);
     m_dirty = !ok;
     return ok;
 }
