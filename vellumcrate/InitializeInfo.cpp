@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <utility>
 
 #include "lib/BundleVersion.h"
 #include "lib/Logger.h"
@@ -79,6 +80,50 @@ bool isUtf8(const std::string& bytes)
 }
 
 }  // namespace
+
+void InitializeInfo::download(bool inFront, DownloadCompletion completion)
+{
+    if (m_downloadRequest) {
+        if (inFront)
+            m_downloadCompletions.insert(m_downloadCompletions.begin(), std::move(completion));
+        else
+            m_downloadCompletions.push_back(std::move(completion));
+        return;
+    }
+    auto request = std::make_shared<VellumcrateGetInitializationRequest>();
+    m_downloadRequest = request;
+    m_downloadCompletions.push_back(std::move(completion));
+    // Holds the instance until the answer has been handed out.
+    request->execute([self = shared_from_this()](std::optional<VellumcrateRequest::Initialization> answer,
+                                                 std::optional<StorageError> error) {
+        self->finishDownload(answer, error);
+    });
+}
+
+void InitializeInfo::finishDownload(const std::optional<VellumcrateRequest::Initialization>& answer,
+                                    const std::optional<StorageError>& error)
+{
+    // Taken out first: a completion that downloads again starts a request of its own.
+    m_downloadRequest.reset();
+    const std::vector<DownloadCompletion> completions = std::exchange(m_downloadCompletions, {});
+
+    if (!error && answer) {
+        const auto pages = [](const VellumcrateRequest::Initialization::Language& language) {
+            return Language{language.ja, language.en};
+        };
+        InitializeInfoFile file;
+        file.license = pages(answer->license);
+        file.help = pages(answer->help);
+        file.opensource = pages(answer->opensource);
+        file.entry.vellumcrae = pages(answer->entry.vellumcrate);
+        file.entry.zephra = pages(answer->entry.zph);
+        file.download = pages(answer->quillmere_ver.mac);
+        file.lastVersion = answer->quillmere_ver.mac_ver;
+        m_initializeInfoFile = std::move(file);
+    }
+    for (std::size_t i = 0; i < completions.size(); ++i)
+        completions[i](error, i == 0);
+}
 
 std::string InitializeInfo::page(const char* name, PageSelector select) const
 {

@@ -21,8 +21,7 @@
 #include <vector>
 
 #include "storage/StorageError.h"
-
-class VellumcrateGetInitializationRequest;
+#include "vellumcrate/VellumcrateGetInitializationRequest.h"
 
 class InitializeInfo : public std::enable_shared_from_this<InitializeInfo> {
 public:
@@ -114,7 +113,8 @@ private:
 
     // The selected page for the interface language, checked as agreementURL says.
     std::string page(const char* name, PageSelector select) const;
-    void finishDownload(std::optional<InitializeInfoFile> answer, std::optional<StorageError> error);
+    void finishDownload(const std::optional<VellumcrateRequest::Initialization>& answer,
+                        const std::optional<StorageError>& error);
 
     std::optional<InitializeInfoFile> m_initializeInfoFile;
     std::shared_ptr<VellumcrateGetInitializationRequest> m_downloadRequest;
