@@ -27,6 +27,10 @@
  *   /v1/share/login (key)                  {"user": record} once per K, then "4007"
  *   /v1/initialization/get.json (ver)      the initialization texts, each one distinct
  *
+ * The notification server: Socket.IO (WebSocket only) on the same port. Each "enter" payload
+ * is recorded; the socket joins each non-empty comma-separated name of its "room" text.
+ * Reset disconnects every socket and forgets the payloads.
+ *
  * Control calls: plain HTTP under "/__control/"; answers are JSON; a refused call is
  * 400 {"error": "..."}.
  *   GET    /__control/log              the request log, oldest first
@@ -38,6 +42,12 @@
  *   POST   /__control/release?id=N     lets every answer held by rule N go -> {"released": k}
  *   GET    /__control/held             {"held": number of answers held now}
  *   PUT    /__control/users            the user table (JSON body, below); reset empties it
+ *   POST   /__control/io/emit          {"event": name, "items": [...], "room": R}: emits to the
+ *                                      sockets in room R, or to every socket without "room"
+ *   POST   /__control/io/drop          closes every socket's transport without a Socket.IO
+ *                                      disconnect: a lost connection, the client reconnects
+ *   GET    /__control/io/state         {"sockets": connected sockets, "enters": every "enter"
+ *                                      payload as received, in order}
  * The user table: [{"id": ID, "pw": password, "user": record}, or {"akey": access key,
  * "skey": secret, "agreement": true when the pair must first accept the agreement,
  * "user": record}, ...]; a record is what "user" of a login answer holds.
@@ -55,6 +65,7 @@
 
 const crypto = require('crypto');
 const http = require('http');
+const { Server } = require('socket.io');
 const { FaultRules } = require('./s3server/faults');
 
 const API_PREFIX = '/v1';
@@ -223,6 +234,26 @@ endpoints.set('/initialization/get.json', (req, params, res, record) => {
   }, record);
 });
 
+// ---- the notification server ----
+
+let io = null;  // made once the HTTP server exists
+let enters = [];
+resetHooks.push(() => {
+  enters = [];
+  if (io) io.disconnectSockets(true);
+});
+
+function startNotificationServer(httpServer) {
+  io = new Server(httpServer, { transports: ['websocket'], serveClient: false });
+  io.on('connection', (socket) => {
+    socket.on('enter', (payload) => {
+      enters.push(payload === undefined ? null : payload);
+      const rooms = payload && typeof payload.room === 'string' ? payload.room.split(',') : [];
+      for (const room of rooms) if (room !== '') socket.join(room);
+    });
+  });
+}
+
 // ---- control ----
 
 const SCRIPT_ACTIONS = ['respond', 'hold', 'close'];
@@ -265,6 +296,23 @@ const controls = new Map([
     return { released: releaseHeld(entry => entry.ruleId === id) };
   }],
   ['GET held', () => ({ held: state.held.length })],
+  ['POST io/emit', (query, body) => {
+    const spec = parseJsonBody(body);
+    if (typeof spec.event !== 'string') throw new Error('"event" names the event');
+    const items = Array.isArray(spec.items) ? spec.items : [];
+    const target = typeof spec.room === 'string' ? io.to(spec.room) : io;
+    target.emit(spec.event, ...items);
+    return {};
+  }],
+  ['POST io/drop', () => {
+    let dropped = 0;
+    for (const socket of io.sockets.sockets.values()) {
+      socket.conn.close();
+      dropped += 1;
+    }
+    return { dropped };
+  }],
+  ['GET io/state', () => ({ sockets: io.sockets.sockets.size, enters })],
   ['PUT users', (query, body) => {
     const table = parseJsonBody(body);
     if (!Array.isArray(table)) throw new Error('the user table is a list');
@@ -298,6 +346,8 @@ const server = http.createServer((req, res) => {
   }
   handleApi(req, res);
 });
+// Socket.IO answers "/socket.io/" itself and hands every other request on.
+startNotificationServer(server);
 
 for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) process.on(signal, () => process.exit(0));
 // The test that started us may die without a word: stop when we are handed to another parent.

@@ -58,10 +58,15 @@ public:
         }
         return result;
     }
-    // The whole file as written, for searching.
+    // The whole file as written, for searching; stops the capture.
     std::string raw()
     {
         m_logger->stop();
+        return peek();
+    }
+    // What the writer has put into the file so far; the capture goes on.
+    std::string peek() const
+    {
         std::ifstream file(m_folder / "test.log");
         std::stringstream text;
         text << file.rdbuf();

@@ -159,6 +159,33 @@ bool VellumcrateFake::setUsers(const nlohmann::json& table)
     return control("PUT", "users", table.dump()).is_object();
 }
 
+bool VellumcrateFake::emitEvent(const std::string& event, const nlohmann::json& items,
+                                const std::optional<std::string>& room)
+{
+    nlohmann::json spec{{"event", event}, {"items", items}};
+    if (room)
+        spec["room"] = *room;
+    return control("POST", "io/emit", spec.dump()).is_object();
+}
+
+int VellumcrateFake::dropTransports()
+{
+    const auto answer = control("POST", "io/drop");
+    return answer.is_object() ? answer.value("dropped", 0) : 0;
+}
+
+VellumcrateFake::NotificationState VellumcrateFake::notificationState()
+{
+    NotificationState state;
+    const auto answer = control("GET", "io/state");
+    if (!answer.is_object())
+        return state;
+    state.sockets = answer.value("sockets", -1);
+    if (answer.contains("enters") && answer["enters"].is_array())
+        state.enters.assign(answer["enters"].begin(), answer["enters"].end());
+    return state;
+}
+
 int VellumcrateFake::script(const VellumcrateScript& script)
 {
     nlohmann::json rule{{"nth", script.nth}, {"times", script.times}, {"action", actionName(script.action)}};

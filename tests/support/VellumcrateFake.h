@@ -98,6 +98,18 @@ public:
     // each "user" the record a login answers with.
     bool setUsers(const nlohmann::json& table);
 
+    // The notification server (Socket.IO on the same port).
+    struct NotificationState {
+        int sockets = -1;                   // connected now; -1 when the call failed
+        std::vector<nlohmann::json> enters;  // every "enter" payload as received, in order
+    };
+    // Emits the event with its items to the sockets of `room`, or to every socket.
+    bool emitEvent(const std::string& event, const nlohmann::json& items,
+                   const std::optional<std::string>& room = std::nullopt);
+    // Closes every socket's transport without a Socket.IO disconnect; answers how many.
+    int dropTransports();
+    NotificationState notificationState();
+
     // A control call of a later part of the fake: its JSON answer, or null (and the test
     // failed) when the fake refused it.
     nlohmann::json control(const std::string& method, const std::string& route, const std::string& body = {},
