@@ -3,12 +3,14 @@
 #include <utility>
 
 #include "Bucketry/S3Bucket.h"
+#include "Bucketry/S3Request.h"
 #include "Bucketry/S3Util.h"
 #include "lib/Logger.h"
 #include "platform/Dispatch.h"
 #include "s3storage/AmazonS3EnumChildrenRequest.h"
 #include "s3storage/AmazonS3StorageError.h"
 #include "s3storage/AmazonS3StorageRootItem.h"
+#include "s3storage/AmazonS3UploadRequest.h"
 #include "storage/StorageItemDelegate.h"
 
 AmazonS3StorageChildItem::AmazonS3StorageChildItem(const std::shared_ptr<AmazonS3StorageRootItem>& root,
@@ -62,7 +64,11 @@ std::optional<double> AmazonS3StorageChildItem::uploadProgress() const
 {
     if (state() != StorageItemState::uploading || !m_uploadRequest)
         return std::nullopt;
-    return 0.0;
+    const auto& s3Request = m_uploadRequest->s3Request();
+    if (!s3Request)
+        return 0.0;
+    const auto progress = s3Request->progress();
+    return progress ? progress->percent : 0.0;
 }
 
 std::optional<StoragePermission> AmazonS3StorageChildItem::permission() const

@@ -9,21 +9,16 @@ namespace {
 
 using namespace s3storagetest;
 
-class AmazonS3ListingTest : public testsupport::S3ServerTest {
+class AmazonS3ListingTest : public S3StorageServerTest {
 protected:
     void SetUp() override
     {
-        S3ServerTest::SetUp();
+        S3StorageServerTest::SetUp();
         ASSERT_TRUE(server().putObject(bucket, "a/x.txt", "x"));
         ASSERT_TRUE(server().putObject(bucket, "a/sub/y.txt", "y"));
         ASSERT_TRUE(server().putObject(bucket, "b/z.txt", "z"));
-        root = serverRoot(server());
-        ASSERT_EQ(listBuckets(*root), std::nullopt);
-        bucketItem = s3storagetest::bucketItem(*root, bucket);
-        ASSERT_TRUE(bucketItem);
-        ASSERT_EQ(run(*bucketItem->enumChildrenRequest()), std::nullopt);
-        folderA = childNamed(*bucketItem, "a");
-        folderB = childNamed(*bucketItem, "b");
+        folderA = listed(bucketItem, "a");
+        folderB = listed(bucketItem, "b");
         ASSERT_TRUE(folderA && folderB);
         ASSERT_TRUE(server().clearLog());
     }
@@ -48,8 +43,6 @@ protected:
         return fault;
     }
 
-    std::shared_ptr<AmazonS3StorageRootItem> root;
-    std::shared_ptr<AmazonS3StorageBucketItem> bucketItem;
     std::shared_ptr<AmazonS3StorageChildItem> folderA, folderB;
 };
 

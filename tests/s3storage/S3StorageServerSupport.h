@@ -125,6 +125,52 @@ inline int countLines(testsupport::LogCapture& log, const std::string& text)
     return static_cast<int>(std::count(texts.begin(), texts.end(), text));
 }
 
+// A test against the shared server with a fresh bucket, its root and its bucket item
+// (after a bucket list). Fill the bucket, then list it with listed().
+class S3StorageServerTest : public testsupport::S3ServerTest {
+protected:
+    void SetUp() override
+    {
+        S3ServerTest::SetUp();
+        root = serverRoot(server());
+        ASSERT_EQ(listBuckets(*root), std::nullopt);
+        bucketItem = s3storagetest::bucketItem(*root, bucket);
+        ASSERT_TRUE(bucketItem);
+    }
+
+    // The child of that name after listing the folder (once; a listed folder answers
+    // from its cache).
+    std::shared_ptr<AmazonS3StorageChildItem> listed(const std::shared_ptr<AmazonS3StorageItem>& folder,
+                                                     const std::string& name)
+    {
+        EXPECT_EQ(run(*folder->enumChildrenRequest()), std::nullopt);
+        return childNamed(*folder, name);
+    }
+
+    std::shared_ptr<AmazonS3StorageRootItem> root;
+    std::shared_ptr<AmazonS3StorageBucketItem> bucketItem;
+};
+
+// The order in which a request's callbacks ran: "execution", "completion" (the
+// tree's) and "caller".
+using Events = std::vector<std::string>;
+
+// Executes the request with a completion that records "caller" in `events`, waits for
+// it and answers its error.
+inline std::optional<StorageError> runRecorded(StorageRequest& request, Events& events)
+{
+    Outcome outcome;
+    request.execute([&outcome, &events](std::optional<StorageError> error) {
+        events.push_back("caller");
+        outcome.recorder()(std::move(error));
+    });
+    EXPECT_EQ(outcome.calls, 0) << "completed inside execute";
+    EXPECT_TRUE(outcome.wait());
+    testsupport::pumpFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(outcome.calls, 1);
+    return outcome.error;
+}
+
 // Records every notice as a line of text, with the items by name.
 class RecordingDelegate : public StorageItemDelegate {
 public:
