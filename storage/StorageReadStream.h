@@ -34,7 +34,7 @@ public:
     virtual std::uint64_t size() const = 0;
     // The next `length` bytes, exactly; none on failure or cancel.
     virtual std::optional<StorageBytes> read(std::size_t length) = 0;
-    // The reader is done with the stream. It stays with whoever made it: an upload
-    // request never closes the stream it was given.
+    // The reader is done with the stream (a stream copy calls it at its end). The
+    // stream itself stays with whoever made it.
     virtual void close() = 0;
 };

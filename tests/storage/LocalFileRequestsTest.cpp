@@ -11,6 +11,7 @@
 #include "storage/LocalFileDownloadRequest.h"
 #include "storage/LocalFileStorageWriteStream.h"
 #include "support/LogCapture.h"
+#include "LocalFiles.h"
 #include "support/MemoryStreams.h"
 #include "support/StorageTestSupport.h"
 
@@ -19,12 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testsupport;
 using Code = StorageError::Code;
-
-void writeFile(const fs::path& path, const StorageBytes& data)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
 
 class LocalFileRequestsTest : public TempHomeTest {
 protected:

@@ -9,6 +9,7 @@
 #include "storage/LocalFileStorageWriteStream.h"
 #include "storage/StorageStreamCopy.h"
 #include "support/LogCapture.h"
+#include "LocalFiles.h"
 #include "support/MemoryStreams.h"
 #include "support/StorageTestSupport.h"
 
@@ -18,27 +19,6 @@ namespace fs = std::filesystem;
 using namespace testsupport;
 using Code = StorageError::Code;
 constexpr std::size_t CHUNK = STORAGE_STREAM_COPY_CHUNK_SIZE;
-
-StorageBytes readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return StorageBytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const StorageBytes& data)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-std::vector<std::string> names(const fs::path& folder)
-{
-    std::vector<std::string> result;
-    for (const auto& entry : fs::directory_iterator(folder))
-        result.push_back(entry.path().filename().string());
-    std::sort(result.begin(), result.end());
-    return result;
-}
 
 std::optional<std::uint32_t> typeCodeOf(const fs::path& path)
 {

@@ -87,7 +87,6 @@ protected:
     {
         const auto stream = source(size, seed);
         expectSuccess(into->uploadRequest(stream, "memory", name, false), "upload " + name);
-        EXPECT_EQ(stream->closeCount(), 0) << "an upload leaves its stream to its maker";
     }
 
     StorageItem::Children list(const std::shared_ptr<StorageItem>& item)

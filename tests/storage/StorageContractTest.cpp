@@ -1,7 +1,14 @@
+// The contract suite on the storages of this folder: the in-memory double and the
+// local disk. The suite's header goes into this one file of the program only.
+#include <filesystem>
+
+#include "LocalFiles.h"
 #include "support/MemoryStorage.h"
 #include "support/StorageContractTests.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class MemoryEnvironment final : public testsupport::StorageContractEnvironment {
 public:
@@ -26,13 +33,24 @@ private:
     std::shared_ptr<testsupport::MemoryStorageItem> m_root;
 };
 
+class LocalEnvironment final : public testsupport::StorageContractEnvironment {
+public:
+    LocalEnvironment() : m_chain((fs::create_directories(m_home.path() / "work"), m_home.path() / "work")) {}
+    std::shared_ptr<StorageItem> folder() override { return m_chain.folder(); }
+
+private:
+    testsupport::TempHome m_home;
+    testsupport::ItemChain m_chain;
+};
+
 }  // namespace
 
 namespace testsupport {
 
-INSTANTIATE_TEST_SUITE_P(Memory, StorageContractTest,
-                         ::testing::Values(StorageContractParam{"Memory",
-                                                                [] { return std::make_unique<MemoryEnvironment>(); }}),
-                         StorageContractParam::name);
+INSTANTIATE_TEST_SUITE_P(
+    Storages, StorageContractTest,
+    ::testing::Values(StorageContractParam{"Memory", [] { return std::make_unique<MemoryEnvironment>(); }},
+                      StorageContractParam{"LocalFile", [] { return std::make_unique<LocalEnvironment>(); }}),
+    StorageContractParam::name);
 
 }  // namespace testsupport

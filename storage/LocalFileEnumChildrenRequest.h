@@ -1,0 +1,52 @@
+// Lists one local folder into new child items. Names that begin with "." are hidden;
+// the folder flag follows links (a link to a folder lists as a folder) while size and
+// date are the entry's own. An entry that vanishes while the folder is read is
+// skipped; a folder that cannot be read is an error, never a short list.
+//
+// Threads: main thread, except the reading, which runs on the global queue. The
+// completion replaces the item's children in every case (an empty list on failure).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storage/LocalFileStorageItem.h"
+#include "storage/StorageRequest.h"
+
+class LocalFileEnumChildrenRequest final : public StorageRequest {
+public:
+    struct Entry {
+        std::string name;
+        bool isFolder = false;
+        std::uint64_t size = 0;
+        std::optional<StorageItem::Date> date;
+    };
+    struct Listing {
+        std::vector<Entry> entries;
+        std::optional<StorageError> error;
+    };
+
+    LocalFileEnumChildrenRequest(std::string path, std::shared_ptr<LocalFileStorageItem> storageItem)
+        : m_path(std::move(path)), m_storageItem(std::move(storageItem))
+    {
+    }
+
+    // Reads the folder. `beforeAttributes` runs for each shown name between reading the
+    // names and the entry's attributes (tests remove entries there).
+    static Listing readFolder(const std::string& path,
+                              const std::function<void(const std::string& name)>& beforeAttributes = {});
+
+    // The text of storageEnumChildrenRequest with "@TARGET" the folder's name.
+    std::string title() const override;
+    double progress() const override { return m_completed ? 100.0 : 0.0; }
+    void execute(Completion completion) override;
+    void cancel() override {}
+
+private:
+    const std::string m_path;
+    const std::shared_ptr<LocalFileStorageItem> m_storageItem;
+    bool m_executed = false;
+    bool m_completed = false;
+};
