@@ -10,9 +10,14 @@
 void S3DeleteFolderProcessor::request(const std::string& bucketName, const std::optional<std::string>& regionName,
                                       const std::string& path, Completion completion)
 {
+    if (!isFolderPath(path)) {
+        return failBeforeSending([completion = std::move(completion)] {
+            completion(S3Error::invalidArgument("The remote path does not begin with \"/\"."));
+        });
+    }
     m_bucketName = bucketName;
     m_regionName = regionName;
-    m_prefix = !path.empty() && path.front() == '/' ? path.substr(1) : path;
+    m_prefix = path.substr(1);
     m_completion = std::move(completion);
     listPage(std::nullopt);
 }

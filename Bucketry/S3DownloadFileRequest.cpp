@@ -66,6 +66,11 @@ void S3DownloadFileRequest::request(const std::string& bucketName, const std::st
                                     const std::string& remotePath, std::shared_ptr<S3DownloadStream> downloadStream,
                                     Completion completion)
 {
+    if (!isObjectPath(remotePath) || !downloadStream) {
+        return failBeforeSending([completion = std::move(completion), stream = downloadStream != nullptr] {
+            completion(S3Error::invalidArgument(stream ? "The remote path names no object." : "No download stream."));
+        });
+    }
     auto sorter = std::make_shared<AnswerSorter>(std::move(downloadStream));
     auto answer = [sorter, completion = std::move(completion)](S3RestResponse response) {
         if (response.httpStatus && !isSuccess(*response.httpStatus))

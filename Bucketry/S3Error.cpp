@@ -50,12 +50,14 @@ S3Error S3Error::notImplement() { return {CODE_NOT_IMPLEMENT, "Not Implementatio
 S3Error S3Error::invalidResponse() { return {CODE_INVALID_RESPONSE, "Invalid response."}; }
 S3Error S3Error::fileOpenError() { return {CODE_FILE_OPEN_ERROR, "File Open Error."}; }
 S3Error S3Error::fileCreationError() { return {CODE_FILE_CREATION_ERROR, "File Creation Error."}; }
+S3Error S3Error::invalidArgument(std::string_view message) { return {CODE_INVALID_ARGUMENT, message}; }
 
 S3Error S3Error::from(long errorCode, std::string_view localizedDescription)
 {
-    if (errorCode == URL_ERROR_CANCELLED)
-        return {CODE_CANCELED, "Canceled"};
-    return {CODE_NETWORK_ERROR, localizedDescription};
+    S3Error error = errorCode == URL_ERROR_CANCELLED ? S3Error(CODE_CANCELED, "Canceled")
+                                                     : S3Error(CODE_NETWORK_ERROR, localizedDescription);
+    error.platformCode = errorCode;
+    return error;
 }
 
 S3Error S3Error::from(const pugi::xml_node& xml)

@@ -28,6 +28,9 @@ public:
     static constexpr std::string_view CODE_HTTP_ERROR = "HTTPError";
     static constexpr std::string_view CODE_FILE_OPEN_ERROR = "FileOpenError";
     static constexpr std::string_view CODE_FILE_CREATION_ERROR = "FileCreationError";
+    // S3's own code for an argument it cannot use; the framework gives it to inputs
+    // it refuses before sending anything.
+    static constexpr std::string_view CODE_INVALID_ARGUMENT = "InvalidArgument";
 
     // The platform's error code of a cancelled URL task.
     static constexpr long URL_ERROR_CANCELLED = -999;
@@ -36,6 +39,10 @@ public:
     std::string message;
     std::string resource;
     std::string requestId;
+    // The platform's code of a transport failure (platform/UrlSession.h), so that a
+    // time-out, an unknown host or a refused connection can be told apart; absent
+    // for everything else.
+    std::optional<long> platformCode;
 
     S3Error() = default;
     S3Error(std::string_view code, std::string_view message);
@@ -51,9 +58,10 @@ public:
     static S3Error invalidResponse();
     static S3Error fileOpenError();
     static S3Error fileCreationError();
+    static S3Error invalidArgument(std::string_view message);
 
-    // From a platform (transport) error: its numeric code and readable description.
-    // -999, whatever the domain, is a cancellation.
+    // From a platform (transport) error: its numeric code (kept as `platformCode`) and
+    // readable description. -999, whatever the domain, is a cancellation.
     static S3Error from(long errorCode, std::string_view localizedDescription);
     // From a parsed S3 error document (the document or any node of it): "/Error"
     // with "Code" and "RequestId" required, "Message" and "Resource" optional.

@@ -7,8 +7,13 @@
 void S3ListBucketRequest::request(const std::string& bucketName, const std::optional<std::string>& regionName,
                                   const std::string& remotePath, Completion completion)
 {
+    if (!isFolderPath(remotePath)) {
+        return failBeforeSending([completion = std::move(completion)] {
+            completion({}, S3Error::invalidArgument("The remote path does not begin with \"/\"."));
+        });
+    }
     // "/" lists the top level, "/photos/" the keys below "photos/".
-    m_prefix = remotePath.starts_with('/') ? remotePath.substr(1) : remotePath;
+    m_prefix = remotePath.substr(1);
     m_bucketName = bucketName;
     m_regionName = regionName;
     m_completion = std::move(completion);

@@ -1,72 +1,30 @@
 #include "Bucketry/S3MultiPartUploadFileRequest.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
+#include <atomic>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "Bucketry/S3Logger.h"
 #include "Bucketry/S3XML.h"
 #include "platform/Dispatch.h"
 
-// The thread that reads one upload's source. All part buffers of the upload are
-// then made on one thread, so they come from one malloc arena, which reuses the
-// block of the part before. Read on the exchanges' pool threads instead, each part
-// took a fresh block from another thread's arena and glibc kept the freed ones:
-// 80 MiB resident after 256 MiB, growing with the size. A source that blocks also
-// holds this thread rather than a pool worker.
-class S3MultiPartUploadFileRequest::SourceReader {
-public:
-    SourceReader() : m_state(std::make_shared<State>())
-    {
-        std::thread([state = m_state] { run(*state); }).detach();
-    }
-    ~SourceReader() { stop(); }
-    SourceReader(const SourceReader&) = delete;
-    SourceReader& operator=(const SourceReader&) = delete;
+namespace {
 
-    void post(platform::Block block)
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->blocks.push_back(std::move(block));
-        m_state->changed.notify_one();
-    }
-    // The thread ends once the blocks posted so far have run.
-    void stop()
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->stopping = true;
-        m_state->changed.notify_one();
-    }
+std::atomic<std::chrono::milliseconds::rep> g_abortRetryDelay{
+    S3MultiPartUploadFileRequest::ABORT_RETRY_DELAY.count()};
 
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::deque<platform::Block> blocks;
-        bool stopping = false;
-    };
+}  // namespace
 
-    static void run(State& state)
-    {
-        std::unique_lock lock(state.mutex);
-        for (;;) {
-            state.changed.wait(lock, [&] { return state.stopping || !state.blocks.empty(); });
-            if (state.blocks.empty())
-                return;
-            platform::Block block = std::move(state.blocks.front());
-            state.blocks.pop_front();
-            lock.unlock();
-            block();
-            block = nullptr;  // what it holds goes before the next wait
-            lock.lock();
-        }
-    }
+std::chrono::milliseconds S3MultiPartUploadFileRequest::abortRetryDelay()
+{
+    return std::chrono::milliseconds(g_abortRetryDelay.load());
+}
 
-    std::shared_ptr<State> m_state;
-};
+void S3MultiPartUploadFileRequest::setAbortRetryDelay(std::chrono::milliseconds delay)
+{
+    g_abortRetryDelay = delay.count();
+}
 
 S3MultiPartUploadFileRequest::S3MultiPartUploadFileRequest(S3Info s3Info)
     : S3PartUploadFileRequest(std::move(s3Info))
@@ -110,12 +68,8 @@ void S3MultiPartUploadFileRequest::request(const std::string& bucketName, const 
     S3Logger::debug("MPUpload:request uploadId:" + path.text());
 
     std::lock_guard lock(m_mutex);
-    if (m_canceled) {
-        // Never complete on the caller's thread.
-        platform::DispatchQueue::global()->async(
-            [completion = std::move(completion)] { completion(std::nullopt, S3Error::canceled()); });
-        return;
-    }
+    if (m_canceled)
+        return failBeforeSending([completion = std::move(completion)] { completion(std::nullopt, S3Error::canceled()); });
     S3Request::request("POST", regionName, path, std::nullopt, {}, nullptr,
                        [self = self(), bucketName, regionName, uploadStream = std::move(uploadStream), remotePath,
                         completion = std::move(completion), basePath](S3RestResponse response) mutable {
@@ -164,15 +118,14 @@ void S3MultiPartUploadFileRequest::uploadIdAnswered(const S3RestResponse& respon
 
 void S3MultiPartUploadFileRequest::readNextPart()
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_reader)
-        m_reader = std::make_unique<SourceReader>();
-    m_reader->post([self = self()] { self->requestPart(); });
+    readSource([self = self()] { self->requestPart(); });
 }
 
 void S3MultiPartUploadFileRequest::requestPart()
 {
     const auto ctx = context();
+    if (!ctx)
+        return;  // no upload ID yet: nothing to send a part to
     const std::uint64_t size = ctx->uploadStream->size();
     std::uint64_t sendedSize = 0;
     int partNumber = 0;
@@ -336,7 +289,7 @@ void S3MultiPartUploadFileRequest::retryAbort(const std::optional<S3Error>& abor
     if (!abortError)
         return finish(std::nullopt, error);
     // A timer rather than a sleeping worker: the pause blocks no thread.
-    platform::DispatchQueue::global()->asyncAfter(ABORT_RETRY_DELAY,
+    platform::DispatchQueue::global()->asyncAfter(abortRetryDelay(),
                                                   [self = self(), error] { self->requestAbort(error); });
 }
 
@@ -348,9 +301,8 @@ void S3MultiPartUploadFileRequest::finish(std::optional<S3UploadFileResponse> re
         // Taken out, so that what the caller's completion holds goes with this call.
         completion = std::move(m_partContext->completion);
         m_partContext->completion = nullptr;
-        if (m_reader)
-            m_reader->stop();
     }
+    stopReading();
     if (completion)
         completion(std::move(response), std::move(error));
 }

@@ -13,8 +13,8 @@
 // Owner: a std::shared_ptr, held by the upload request; every running exchange
 // keeps it alive until its answer has been handled.
 // Threads: `request` on any thread. Each part is read from the source and sent
-// from a thread of the upload's own (the source may block it); the answers, and
-// the completion, run on the delegate queue of the exchange that just ended.
+// from the upload's reader thread (the source may block it); the answers, and the
+// completion, run on the delegate queue of the exchange that just ended.
 // `cancel` and `progress` from any thread. A cancel that comes between two
 // exchanges (while a part is read from the source) is kept and stops the upload
 // at its next step. Lock order: `m_mutex` (this class's S3Mutex), then the request
@@ -38,6 +38,10 @@ public:
     // Attempts at aborting a failed upload, and the pause after each failed one.
     static constexpr int MAX_ABORT_ATTEMPTS = 4;
     static constexpr std::chrono::milliseconds ABORT_RETRY_DELAY{3000};
+    // The pause in force: ABORT_RETRY_DELAY unless set otherwise. Process-wide, read
+    // at each pause; tests shorten it.
+    static std::chrono::milliseconds abortRetryDelay();
+    static void setAbortRetryDelay(std::chrono::milliseconds delay);
 
     // The bookkeeping of one running upload; exists once the upload ID is known.
     // Guarded by the upload's `m_mutex`.
@@ -77,10 +81,6 @@ public:
     // Always a value: `totalProgress`.
     std::optional<S3Progress> progress() const override;
 
-    virtual double totalProgress() const;
-    // Reads and sends the next part.
-    virtual void requestPart();
-
     // The text that asks the storage to join the parts: part numbers from 1 in the
     // order of `etags`.
     static std::string completeBody(const std::vector<std::string>& etags);
@@ -90,6 +90,11 @@ public:
     // the body: that error; a body without the result element (an empty one too)
     // is "InvalidResponse"; none when the result is there.
     static std::optional<S3Error> errorInAnswer(const S3RestResponse& response);
+
+protected:
+    virtual double totalProgress() const;
+    // Reads and sends the next part; nothing before the upload ID is known.
+    virtual void requestPart();
 
 private:
     void uploadIdAnswered(const S3RestResponse& response, const std::string& bucketName,
@@ -106,10 +111,7 @@ private:
     std::shared_ptr<S3MultiPartUploadFileRequest> self();
     std::shared_ptr<PartContext> context() const;
 
-    class SourceReader;
-
     mutable S3Mutex m_mutex;  // guards the fields below and the context's contents
     std::shared_ptr<PartContext> m_partContext;
     bool m_canceled = false;
-    std::unique_ptr<SourceReader> m_reader;  // made with the first part
 };

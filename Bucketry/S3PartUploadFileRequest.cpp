@@ -2,9 +2,21 @@
 
 #include "Bucketry/S3Util.h"
 
-void S3PartUploadFileRequest::request(const std::string&, const std::optional<std::string>&,
-                                      std::shared_ptr<S3UploadStream>, const std::string&, S3UploadCompletion)
+S3PartUploadFileRequest::~S3PartUploadFileRequest() = default;
+
+void S3PartUploadFileRequest::readSource(platform::Block block)
 {
+    std::lock_guard lock(m_readerMutex);
+    if (!m_reader)
+        m_reader = std::make_unique<S3SourceReader>();
+    m_reader->post(std::move(block));
+}
+
+void S3PartUploadFileRequest::stopReading()
+{
+    std::lock_guard lock(m_readerMutex);
+    if (m_reader)
+        m_reader->stop();
 }
 
 std::optional<std::uint64_t> S3PartUploadFileRequest::partSizeFor(std::uint64_t size)

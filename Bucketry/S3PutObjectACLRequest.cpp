@@ -4,7 +4,6 @@
 #include <unicode/utf8.h>
 #include <utility>
 
-#include "platform/Dispatch.h"
 
 namespace {
 
@@ -26,12 +25,14 @@ bool isUtf8(const std::string& text)
 void S3PutObjectACLRequest::put(const std::string& bucketName, const std::optional<std::string>& regionName,
                                 const std::string& remotePath, const S3ACL& acl, Completion completion)
 {
-    const std::string body = acl.xmlBody();
-    if (!isUtf8(body)) {
-        platform::DispatchQueue::main()->async(
-            [completion = std::move(completion)] { completion(S3Error::invalidXml()); });
-        return;
+    if (!isObjectPath(remotePath)) {
+        return failBeforeSending([completion = std::move(completion)] {
+            completion(S3Error::invalidArgument("The remote path names no object."));
+        });
     }
+    const std::string body = acl.xmlBody();
+    if (!isUtf8(body))
+        return failBeforeSending([completion = std::move(completion)] { completion(S3Error::invalidXml()); });
     const S3Headers headers{{"Content-Type", "application/xml"}};
     S3Request::request("PUT", regionName, makePathAndQuery(bucketName, remotePath, {{"acl", std::nullopt}}),
                        S3Bytes(body.begin(), body.end()), headers, nullptr,

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Bucketry/S3Logger.h"
+#include "platform/Dispatch.h"
 
 namespace {
 
@@ -79,6 +80,11 @@ std::shared_ptr<S3Rest> S3Request::request(std::shared_ptr<S3Rest> rest, std::st
     rest->request(httpMethod, regionName, pathAndQuery, std::move(body), headers, std::move(downloadStream),
                   std::move(wrapper));
     return rest;
+}
+
+void S3Request::failBeforeSending(std::function<void()> block)
+{
+    platform::DispatchQueue::global()->async(std::move(block));
 }
 
 void S3Request::cancel()

@@ -15,10 +15,10 @@
 //         void request(const std::string& bucket, const std::optional<std::string>& region,
 //                      const std::string& remotePath, Completion completion)
 //         {
-//             if (remotePath.empty()) {                                   // check inputs: fail
-//                 platform::DispatchQueue::global()->async(               //   through the completion,
-//                     [completion] { completion(std::nullopt, S3Error::invalidResponse()); });
-//                 return;                                                 //   never on this thread
+//             if (!isObjectPath(remotePath)) {                            // check inputs: fail
+//                 return failBeforeSending([completion] {                 //   through the completion,
+//                     completion(std::nullopt, S3Error::invalidArgument("No object path."));
+//                 });                                                     //   never on this thread
 //             }
 //             const S3PathAndQuery path = makePathAndQuery(bucket, remotePath, {{"acl", std::nullopt}});
 //             S3Request::request("GET", region, path, std::nullopt, {}, nullptr,     // build, exchange
@@ -88,7 +88,16 @@ public:
 
     const S3Info& s3Info() const { return m_s3Info; }
 
+    // Remote paths as the operations take them: a folder's is "/" and its prefix ("/"
+    // alone for the top), an object's is "/" and a key that is not empty.
+    static bool isFolderPath(std::string_view path) { return path.starts_with('/'); }
+    static bool isObjectPath(std::string_view path) { return path.size() > 1 && path.front() == '/'; }
+
 protected:
+    // An operation refused before its first exchange: `block` calls the completion on
+    // a global queue, never on the caller's thread, and nothing is sent.
+    static void failBeforeSending(std::function<void()> block);
+
     // Starts one exchange and keeps it as the running one. `downloadStream` absent:
     // the answer lands in memory and arrives as the response's body. Must be called
     // on an object owned by a std::shared_ptr.

@@ -2,26 +2,15 @@
 
 #include <utility>
 
-#include "platform/Dispatch.h"
-
-namespace {
-
-void completeOnMain(S3UploadCompletion completion, S3Error error)
-{
-    platform::DispatchQueue::main()->async(
-        [completion = std::move(completion), error = std::move(error)] { completion(std::nullopt, error); });
-}
-
-}  // namespace
-
 void S3SinglePartUploadFileRequest::request(const std::string& bucketName,
                                             const std::optional<std::string>& regionName,
                                             std::shared_ptr<S3UploadStream> uploadStream,
                                             const std::string& remotePath, S3UploadCompletion completion)
 {
     auto self = std::static_pointer_cast<S3SinglePartUploadFileRequest>(shared_from_this());
-    platform::DispatchQueue::global()->async([self, bucketName, regionName, uploadStream = std::move(uploadStream),
-                                              remotePath, completion = std::move(completion)]() mutable {
+    readSource([self, bucketName, regionName, uploadStream = std::move(uploadStream), remotePath,
+                completion = std::move(completion)]() mutable {
+        self->stopReading();  // one read only
         self->send(bucketName, regionName, uploadStream, remotePath, std::move(completion));
     });
 }
@@ -34,16 +23,18 @@ void S3SinglePartUploadFileRequest::send(const std::string& bucketName, const st
     const std::uint64_t size = uploadStream->size();
     std::optional<S3Bytes> body = uploadStream->read(static_cast<std::size_t>(size));
     if (!body)
-        return completeOnMain(std::move(completion), S3Error::canceled());
+        return completion(std::nullopt, S3Error::canceled());
     // A short source would be stored as a short object and reported as a success.
     if (body->size() < size)
-        return completeOnMain(std::move(completion), incompleteBody());
+        return completion(std::nullopt, incompleteBody());
 
     // Held while the PUT starts, so that a cancel either comes first and stops it,
     // or finds it running and cancels it.
-    std::lock_guard lock(m_cancelMutex);
-    if (m_canceled)
-        return completeOnMain(std::move(completion), S3Error::canceled());
+    std::unique_lock lock(m_cancelMutex);
+    if (m_canceled) {
+        lock.unlock();
+        return completion(std::nullopt, S3Error::canceled());
+    }
     S3Request::request("PUT", regionName, path, std::move(body), {}, nullptr,
                        [uploadStream, completion = std::move(completion)](S3RestResponse response) {
                            if (auto error = checkResponse(response, false))

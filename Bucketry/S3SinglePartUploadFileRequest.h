@@ -1,11 +1,11 @@
-// Uploads a source of at most 10 MiB with one PUT. The source is read whole on a
-// global queue (it may block there), then sent; the answer's "Date" becomes the
-// response's time. A source that gives no buffer, or a cancel that comes while the
-// source is read, ends with "Canceled" and sends nothing; a source that gives
-// fewer bytes than its size ends with "IncompleteBody" and sends nothing.
+// Uploads a source of at most 10 MiB with one PUT. The source is read whole on the
+// upload's reader thread (it may block there), then sent; the answer's "Date"
+// becomes the response's time. A source that gives no buffer, or a cancel that
+// comes while the source is read, ends with "Canceled" and sends nothing; a source
+// that gives fewer bytes than its size ends with "IncompleteBody" and sends nothing.
 //
-// Threads: `request` on any thread; the source is read on a global queue; the
-// completion runs on the exchange's delegate queue, or on the main queue when
+// Threads: `request` on any thread; the source is read on the reader thread; the
+// completion runs on the exchange's delegate queue, or on the reader thread when
 // nothing was sent. `cancel` and `progress` from any thread. Lock order:
 // `m_cancelMutex`, then the request lock.
 #pragma once

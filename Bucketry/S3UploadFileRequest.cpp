@@ -4,18 +4,22 @@
 
 #include "Bucketry/S3MultiPartUploadFileRequest.h"
 #include "Bucketry/S3SinglePartUploadFileRequest.h"
-#include "platform/Dispatch.h"
 
 void S3UploadFileRequest::request(const std::string& bucketName, const std::optional<std::string>& regionName,
                                   std::shared_ptr<S3UploadStream> uploadStream, const std::string& remotePath,
                                   S3UploadCompletion completion)
 {
+    if (!uploadStream || !isObjectPath(remotePath)) {
+        return failBeforeSending([completion = std::move(completion), stream = uploadStream != nullptr] {
+            completion(std::nullopt,
+                       S3Error::invalidArgument(stream ? "The remote path names no object." : "No upload stream."));
+        });
+    }
     const std::uint64_t size = uploadStream->size();
     // More than S3 takes in one object: refused before anything is sent.
     if (!S3PartUploadFileRequest::partSizeFor(size)) {
-        platform::DispatchQueue::global()->async(
+        return failBeforeSending(
             [completion = std::move(completion)] { completion(std::nullopt, S3PartUploadFileRequest::entityTooLarge()); });
-        return;
     }
     std::shared_ptr<S3PartUploadFileRequest> partRequest;
     if (size <= S3PartUploadFileRequest::PART_SIZE)

@@ -5,9 +5,12 @@
 // Owner: a std::shared_ptr, made by the bucket and handed to the caller, who may
 // drop it; the strategy it started keeps itself alive until its completion.
 // Threads: `request` once, on any thread; `cancel` and `progress` from any thread.
-// The completion runs on an exchange's delegate queue (or on the main queue when
-// a single PUT sends nothing). `m_partRequestMutex` guards only the pointer and is
-// never held while the strategy is called.
+// The completion runs on an exchange's delegate queue, on the upload's reader
+// thread when the source fails before anything is sent, or on a global queue when
+// the inputs are refused (no stream, a path without "/" and a key, a source over
+// 5 TiB); never on the caller's thread, and never moved to the main queue here
+// (`S3Bucket` does that). `m_partRequestMutex` guards only the pointer and is never
+// held while the strategy is called.
 #pragma once
 
 #include <memory>
@@ -20,6 +23,7 @@ public:
     using S3Request::S3Request;
 
     // Starts the upload of `uploadStream` to `remotePath` ("/" + key) and returns at once.
+    // Bad inputs fail through the completion with "InvalidArgument", nothing sent.
     void request(const std::string& bucketName, const std::optional<std::string>& regionName,
                  std::shared_ptr<S3UploadStream> uploadStream, const std::string& remotePath,
                  S3UploadCompletion completion);

@@ -3,9 +3,10 @@
 // of them; fewer come only at the very end. No buffer at all means the source
 // failed or was cancelled, and the upload stops as cancelled.
 //
-// The framework reads it off the main thread (a global queue, or the delegate
-// queue of the exchange before) and a source may block there while it waits for
-// data; it is never read from two threads at once.
+// The framework reads it on a thread of the upload's own (one per upload, for the
+// single PUT and the multipart upload alike), never on the main thread, and a
+// source may block there while it waits for data; it is never read from two
+// threads at once. `size` may be asked from any thread.
 #pragma once
 
 #include <cstddef>

@@ -8,6 +8,7 @@
 
 #include "Bucketry/S3Bucket.h"
 #include "S3MainCompletion.h"
+#include "support/LoopbackHttpServer.h"
 
 using testsupport::S3ServerTest;
 
@@ -223,6 +224,55 @@ TEST_F(S3BucketServerTest, DownloadIntoAMissingFolderFailsAtOnceAndSendsNothing)
     EXPECT_TRUE(server().requestLog().empty());
 }
 
+// A path without its leading "/" would address another bucket ("/" + bucket + path);
+// such inputs, and a missing sink, fail through the completion with nothing sent.
+TEST_F(S3BucketServerTest, BadInputsFailThroughTheCompletionWithNothingSent)
+{
+    const auto errorOf = [&](auto start) {
+        s3test::MainCompletion<std::optional<S3Error>> done;
+        start(done);
+        done.returned();
+        return done.wait();
+    };
+    const auto byRequest = [](const s3test::MainCompletion<std::optional<S3Error>>& done) {
+        return [done](std::shared_ptr<S3Request>, std::optional<S3Error> error) { done.set(std::move(error)); };
+    };
+    const auto sink = std::make_shared<s3test::RecordingSink>();
+    const std::string policy = "<AccessControlPolicy><Owner><ID>id</ID></Owner><AccessControlList/></AccessControlPolicy>";
+    const auto [acl, aclError] = S3ACL::parse(S3Bytes(policy.begin(), policy.end()));
+    ASSERT_TRUE(acl) << aclError->description();
+    const std::vector<std::pair<const char*, std::function<void(const s3test::MainCompletion<std::optional<S3Error>>&)>>>
+        cases{
+            {"list", [&](const auto& done) {
+                 m_bucket->list("docs/", [done](std::shared_ptr<S3Request>, std::vector<S3File>,
+                                                std::optional<S3Error> error) { done.set(std::move(error)); });
+             }},
+            {"download", [&](const auto& done) { m_bucket->download("k.txt", sink, byRequest(done)); }},
+            {"download without a sink", [&](const auto& done) { m_bucket->download("/k.txt", nullptr, byRequest(done)); }},
+            {"download into a file", [&](const auto& done) {
+                 m_bucket->download("k.txt", m_folder / "k.txt", byRequest(done));
+             }},
+            {"delete", [&](const auto& done) { m_bucket->remove("k.txt", byRequest(done)); }},
+            {"folder delete", [&](const auto& done) { m_bucket->remove("docs/", byRequest(done)); }},
+            {"create folder", [&](const auto& done) { m_bucket->createDirectory("docs", byRequest(done)); }},
+            {"read access list", [&](const auto& done) {
+                 m_bucket->getACL("k.txt", [done](std::shared_ptr<const S3ACL>, std::optional<S3Error> error) {
+                     done.set(std::move(error));
+                 });
+             }},
+            {"write access list", [&](const auto& done) {
+                 m_bucket->setACL("k.txt", *acl, [done](std::optional<S3Error> error) { done.set(std::move(error)); });
+             }},
+        };
+    for (const auto& [name, start] : cases) {
+        const std::optional<S3Error> error = errorOf(start);
+        ASSERT_TRUE(error) << name;
+        EXPECT_EQ(error->code, S3Error::CODE_INVALID_ARGUMENT) << name;
+    }
+    EXPECT_TRUE(server().requestLog().empty());
+    EXPECT_TRUE(entries().empty());
+}
+
 TEST_F(S3BucketServerTest, CreateDirectoryPutsAnEmptyObjectWithOneMoreSlash)
 {
     struct Case {
@@ -396,6 +446,26 @@ TEST_F(S3BucketServerTest, AwkwardKeysRoundTripWithBothSignatureVersions)
         for (const std::string& name : names)
             EXPECT_EQ(s3test::storedObject(server(), bucket, name), std::nullopt) << label << " key " << name;
     }
+}
+
+TEST(S3Bucket, AnUnreachableServerGivesThePlatformsCode)
+{
+    S3Info info;
+    info.isCompatible = true;
+    info.accessKeyID = "key";
+    info.secretAccessKey = "secret";
+    info.useSecure = false;
+    info.endPoint = "127.0.0.1";
+    info.port = testsupport::closedLoopbackPort();
+    const auto bucket = std::make_shared<S3Bucket>(info, "b", "us-east-1");
+    s3test::MainCompletion<std::optional<S3Error>> done;
+    bucket->download("/k", std::make_shared<s3test::RecordingSink>(),
+                     [done](std::shared_ptr<S3Request>, std::optional<S3Error> error) { done.set(std::move(error)); });
+    done.returned();
+    const auto error = done.wait();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, S3Error::CODE_NETWORK_ERROR);
+    EXPECT_EQ(error->platformCode, platform::URL_ERROR_CANNOT_CONNECT_TO_HOST) << error->description();
 }
 
 TEST(S3Bucket, DescriptionNamesTheClassAndTheBucket)

@@ -14,6 +14,13 @@ S3Bytes bytes(std::string_view text)
     return {view.begin(), view.end()};
 }
 
+S3Error transportError(std::string_view code, std::string_view message, long platformCode)
+{
+    S3Error error(code, message);
+    error.platformCode = platformCode;
+    return error;
+}
+
 const char* const ERROR_DOCUMENT = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                                    "<Error><Code>AccessDenied</Code><Message>Access Denied</Message>"
                                    "<Resource>/b/k</Resource><RequestId>4442587FB7D0A2F9</RequestId></Error>";
@@ -32,9 +39,12 @@ TEST(S3RequestCheckResponseTest, JudgesEveryKindOfAnswer)
     const S3Error http403("HTTPError", "HTTP error status:403");
     const S3Error accessDenied("AccessDenied", "Access Denied", "/b/k", "4442587FB7D0A2F9");
     const std::vector<Case> cases{
-        {"cancelled transport", platform::UrlError{-999, "cancelled"}, 200, {}, "", false, S3Error("Canceled", "Canceled")},
+        {"cancelled transport", platform::UrlError{-999, "cancelled"}, 200, {}, "", false,
+         transportError("Canceled", "Canceled", -999)},
         {"transport failure", platform::UrlError{-1004, "Could not connect to the server."}, {}, {}, {}, true,
-         S3Error("NetworkError", "Could not connect to the server.")},
+         transportError("NetworkError", "Could not connect to the server.", -1004)},
+        {"time-out", platform::UrlError{-1001, "The request timed out."}, {}, {}, {}, false,
+         transportError("NetworkError", "The request timed out.", -1001)},
         {"no status", {}, {}, {}, "", false, S3Error("HTTPError", "Unknown HTTP error")},
         {"200 without xml expected", {}, 200, {}, "", false, std::nullopt},
         {"200 with an empty body where xml is expected", {}, 200, "application/xml", "", true,

@@ -287,7 +287,7 @@ TEST_F(S3RestServerTest, SinkThatRefusesDataEndsTheRequestAsCanceled)
     const S3RestResponse response = exchange.wait();
     ASSERT_TRUE(response.error);
     EXPECT_TRUE(S3Request::checkResponse(response, false)->isCanceled());
-    EXPECT_EQ(S3Request::checkResponse(response, false), S3Error("Canceled", "Canceled"));
+    EXPECT_TRUE(S3Request::checkResponse(response, false)->isCanceled());
     EXPECT_EQ(sink->writes(), 1) << "no chunk follows a refusal";
     EXPECT_EQ(percent(*exchange.request), 100.0);
 }
@@ -306,7 +306,7 @@ TEST_F(S3RestServerTest, CancelDuringADownloadGivesCanceledAndFullProgress)
 
     exchange.request->cancel();
     const S3RestResponse response = exchange.wait();
-    EXPECT_EQ(S3Request::checkResponse(response, false), S3Error("Canceled", "Canceled"));
+    EXPECT_TRUE(S3Request::checkResponse(response, false)->isCanceled());
     EXPECT_EQ(percent(*exchange.request), 100.0);
     EXPECT_EQ(sink->data().size(), size / 4) << "what arrived stays in the sink";
 
@@ -328,7 +328,7 @@ TEST_F(S3RestServerTest, ProgressFollowsTheUploadWhileABodyIsSent)
 
     exchange.request->cancel();
     const S3RestResponse response = exchange.wait();
-    EXPECT_EQ(S3Request::checkResponse(response, false), S3Error("Canceled", "Canceled"));
+    EXPECT_TRUE(S3Request::checkResponse(response, false)->isCanceled());
     EXPECT_EQ(percent(*exchange.request), 100.0);
 }
 

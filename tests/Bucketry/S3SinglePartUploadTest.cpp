@@ -201,7 +201,8 @@ TEST_F(S3SinglePartUploadTest, SourcesThatFailOrRunShortSendNothing)
         start(c.source, "short", done);
         ASSERT_TRUE(done.wait()) << c.name;
         EXPECT_EQ(done.calls(), 1) << c.name;
-        EXPECT_EQ(done.thread(), mainThread) << c.name;
+        // Like every failure of either strategy, it stays off the main queue.
+        EXPECT_NE(done.thread(), mainThread) << c.name;
         EXPECT_FALSE(done.value().first) << c.name;
         EXPECT_EQ(done.value().second, c.error) << c.name;
         EXPECT_TRUE(server().requestLog().empty()) << c.name;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <regex>
+#include <thread>
 
 #include "Bucketry/S3MultiPartUploadFileRequest.h"
 #include "Bucketry/S3UploadFileRequest.h"
@@ -257,13 +258,45 @@ public:
     }
 };
 
-TEST_F(S3UploadFileRequestTest, ASourceOverFiveTiBIsRefusedWithNothingSent)
+// Both strategies fail the same way: once, off the caller's (main) thread, and bad
+// inputs with nothing sent.
+TEST_F(S3UploadFileRequestTest, FailuresOfBothStrategiesCompleteOffTheMainThread)
 {
-    const auto [response, error] = upload(std::make_shared<HugeSource>(), "huge");
-    EXPECT_FALSE(response);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code, S3PartUploadFileRequest::CODE_ENTITY_TOO_LARGE);
-    EXPECT_TRUE(server().requestLog().empty());
+    const auto mainThread = std::this_thread::get_id();
+    struct Case {
+        const char* name;
+        std::shared_ptr<S3UploadStream> source;
+        std::string remotePath;
+        std::string code;
+        bool sendsNothing;
+    };
+    const std::vector<Case> cases{
+        {"no stream", nullptr, "/k", "InvalidArgument", true},
+        {"a path without its \"/\"", std::make_shared<PatternSource>(10), "k", "InvalidArgument", true},
+        {"a path without a key", std::make_shared<PatternSource>(10), "/", "InvalidArgument", true},
+        {"one PUT, no buffer", std::make_shared<PatternSource>(10, 1, PatternSource::Fault::noBuffer), "/k",
+         "Canceled", true},
+        {"multipart, no buffer for part 1",
+         std::make_shared<PatternSource>(PART + 1, 1, PatternSource::Fault::noBuffer), "/k", "Canceled", false},
+        {"over 5 TiB", std::make_shared<HugeSource>(), "/k", "EntityTooLarge", true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(server().reset());
+        s3test::Completed<UploadResult> done;
+        makeUpload()->request(bucket, std::nullopt, c.source, c.remotePath,
+                              [&done](std::optional<S3UploadFileResponse> response, std::optional<S3Error> error) {
+                                  done.set({std::move(response), std::move(error)});
+                              });
+        ASSERT_TRUE(done.wait()) << c.name;
+        EXPECT_EQ(done.calls(), 1) << c.name;
+        EXPECT_NE(done.thread(), mainThread) << c.name;
+        EXPECT_FALSE(done.value().first) << c.name;
+        ASSERT_TRUE(done.value().second) << c.name;
+        EXPECT_EQ(done.value().second->code, c.code) << c.name;
+        if (c.sendsNothing) {
+            EXPECT_TRUE(server().requestLog().empty()) << c.name;
+        }
+    }
 }
 
 TEST_F(S3UploadFileRequestTest, TheObjectsTimeIsTheLastPartsAnswer)
@@ -439,9 +472,13 @@ TEST_F(S3UploadFileRequestTest, AnAbortThatAlwaysFailsIsTriedFourTimes)
     ASSERT_GT(server().addFault(abortFails), 0);
     ASSERT_GT(server().failNth("PUT", "", 1, 503, "SlowDown", "Reduce your request rate."), 0);
 
+    // The pause between attempts is the test's to choose.
+    const auto delay = S3MultiPartUploadFileRequest::abortRetryDelay();
+    S3MultiPartUploadFileRequest::setAbortRetryDelay(std::chrono::milliseconds(20));
     ::testing::internal::CaptureStdout();
     const auto [response, error] = upload(std::make_shared<PatternSource>(PART + 1), "stuck");
     const std::string output = ::testing::internal::GetCapturedStdout();
+    S3MultiPartUploadFileRequest::setAbortRetryDelay(delay);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, "SlowDown");  // the cause, not the abort's error
     EXPECT_EQ(sent("DELETE").size(), 4u);

@@ -4,6 +4,7 @@
 
 #include "Bucketry/S3Error.h"
 #include "Bucketry/S3XML.h"
+#include "platform/UrlSession.h"
 
 namespace {
 
@@ -93,14 +94,23 @@ TEST(S3ErrorTest, ReadsErrorDocuments)
 TEST(S3ErrorTest, FixedErrorsAndPlatformErrors)
 {
     const S3Error cancelled = S3Error::from(-999, "cancelled");
-    EXPECT_EQ(cancelled, S3Error("Canceled", "Canceled"));
+    EXPECT_EQ(cancelled.code, "Canceled");
+    EXPECT_EQ(cancelled.message, "Canceled");
+    EXPECT_EQ(cancelled.platformCode, -999);
     EXPECT_TRUE(cancelled.isCanceled());
     EXPECT_TRUE(S3Error::canceled().isCanceled());
     EXPECT_EQ(S3Error::canceled().message, "Canceled.");
 
     const S3Error network = S3Error::from(7, "Could not connect to server");
-    EXPECT_EQ(network, S3Error("NetworkError", "Could not connect to server"));
+    EXPECT_EQ(network.code, "NetworkError");
+    EXPECT_EQ(network.message, "Could not connect to server");
     EXPECT_FALSE(network.isCanceled());
+    // The platform's code tells transport failures apart; nothing else carries one.
+    EXPECT_EQ(network.platformCode, 7);
+    EXPECT_NE(S3Error::from(platform::URL_ERROR_TIMED_OUT, "timed out"),
+              S3Error::from(platform::URL_ERROR_CANNOT_FIND_HOST, "timed out"));
+    EXPECT_EQ(S3Error::canceled().platformCode, std::nullopt);
+    EXPECT_EQ(S3Error("AccessDenied", "Access Denied").platformCode, std::nullopt);
 
     EXPECT_EQ(S3Error::notImplement(), S3Error("NotImplement", "Not Implementation."));
     EXPECT_EQ(S3Error::invalidResponse(), S3Error("InvalidResponse", "Invalid response."));
