@@ -1,11 +1,11 @@
 #include "vellumcrate/VellumcrateLoginRequest.h"
 
 #include <QDesktopServices>
-#include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include <mutex>
 
+#include "vellumcrate/TextCharacters.h"
 #include "vellumcrate/VellumcrateAddress.h"
 
 namespace {
@@ -66,16 +66,8 @@ void VellumcrateLoginRequest::setPageOpener(PageOpener opener)
 
 std::string VellumcrateLoginRequest::maskedKey(const std::string& key)
 {
-    const QString text = QString::fromStdString(key);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
     // Half the characters, rounded down, never a byte or a surrogate cut in two.
-    finder.toStart();
-    for (qsizetype i = 0; i < count / 2; ++i)
-        finder.toNextBoundary();
-    return text.left(finder.position()).toStdString() + "*";
+    return TextCharacters::leading(key, TextCharacters::count(key) / 2) + "*";
 }
 
 std::string VellumcrateLoginRequest::maskKey(const std::string& text, const std::string& key)

@@ -3,6 +3,7 @@
 #include "lib/StandardUserDefaults.h"
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
+#include "storage/StorageItemUtil.h"
 #include "vellumcrate/VellumcrateAddress.h"
 
 namespace {
@@ -209,12 +210,10 @@ void VellumcrateRequest::log(const std::string& text, Logger::LogLevel level)
 
 std::string VellumcrateRequest::logServiceRequest(const std::string& text)
 {
-    log(text, Logger::LogLevel::information);
-    return text;
+    return StorageItemUtil::logServiceRequest(LOG, text);
 }
 
 void VellumcrateRequest::logServiceRequestFailure(const std::string& title, const std::optional<StorageError>& error)
 {
-    if (error)
-        log(title + " -> failed:" + error->description(), Logger::LogLevel::error);
+    StorageItemUtil::logServiceRequestFailure(LOG, title, error);
 }

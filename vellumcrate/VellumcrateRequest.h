@@ -53,6 +53,8 @@ public:
     // (VellumcrateInitialization.h).
     struct User;
     struct Initialization;
+    // The answer of the session keep-alive (VellumcratePutSessionRequest.h).
+    struct PutSession;
 
     using Parameters = std::map<std::string, std::string>;
     using Headers = std::map<std::string, std::string>;

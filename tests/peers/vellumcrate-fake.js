@@ -26,6 +26,13 @@
  *                                          "?key=" + K percent-encoded}; else "4003" / "4005"
  *   /v1/share/login (key)                  {"user": record} once per K, then "4007"
  *   /v1/initialization/get.json (ver)      the initialization texts, each one distinct
+ *   /v1/notification/put_notify.json (room, act; key, value_jp, value_en when sent)
+ *                                          200 {}; the activity is kept
+ *   /v1/auth/put_session.json              200 {"current_time": now, "login_session_time":
+ *                                          now + the session seconds (3600 unless set)}
+ *   The two take "Authorization" only when it equals, raw, the token of a record in the
+ *   user table; otherwise 401 "4007".
+ *   /v1/feedback/send.json (body)          200 {"body": the text, "length": its characters}
  *
  * The notification server: Socket.IO (WebSocket only) on the same port. Each "enter" payload
  * is recorded; the socket joins each non-empty comma-separated name of its "room" text.
@@ -42,6 +49,9 @@
  *   POST   /__control/release?id=N     lets every answer held by rule N go -> {"released": k}
  *   GET    /__control/held             {"held": number of answers held now}
  *   PUT    /__control/users            the user table (JSON body, below); reset empties it
+ *   GET    /__control/activities       the activities posted: [{"room", "act", and "key",
+ *                                      "value_jp", "value_en" when sent}, ...]
+ *   PUT    /__control/session?seconds=N   what put_session adds to now
  *   POST   /__control/io/emit          {"event": name, "items": [...], "room": R}: emits to the
  *                                      sockets in room R, or to every socket without "room"
  *   POST   /__control/io/drop          closes every socket's transport without a Socket.IO
@@ -234,6 +244,42 @@ endpoints.set('/initialization/get.json', (req, params, res, record) => {
   }, record);
 });
 
+// ---- activities, sessions and feedback ----
+
+let activities = [];
+let sessionSeconds = 3600;
+resetHooks.push(() => {
+  activities = [];
+  sessionSeconds = 3600;
+});
+
+// The raw "Authorization" field names a user of the table.
+function authorized(req) {
+  const token = req.headers.authorization;
+  return token !== undefined && users.some(u => u.user && u.user.authorization_token === token);
+}
+
+endpoints.set('/notification/put_notify.json', (req, params, res, record) => {
+  if (!authorized(req)) return sendServiceError(res, 4007, record);
+  const activity = {};
+  for (const name of ['room', 'act', 'key', 'value_jp', 'value_en']) {
+    if (params.has(name)) activity[name] = params.get(name);
+  }
+  activities.push(activity);
+  sendJson(res, 200, {}, record);
+});
+
+endpoints.set('/auth/put_session.json', (req, params, res, record) => {
+  if (!authorized(req)) return sendServiceError(res, 4007, record);
+  const now = Math.floor(Date.now() / 1000);
+  sendJson(res, 200, { current_time: now, login_session_time: now + sessionSeconds }, record);
+});
+
+endpoints.set('/feedback/send.json', (req, params, res, record) => {
+  const body = params.has('body') ? params.get('body') : '';
+  sendJson(res, 200, { body, length: [...body].length }, record);
+});
+
 // ---- the notification server ----
 
 let io = null;  // made once the HTTP server exists
@@ -311,6 +357,13 @@ const controls = new Map([
       dropped += 1;
     }
     return { dropped };
+  }],
+  ['GET activities', () => activities],
+  ['PUT session', (query) => {
+    const seconds = Number(query.get('seconds'));
+    if (!Number.isInteger(seconds)) throw new Error('seconds must be a whole number');
+    sessionSeconds = seconds;
+    return {};
   }],
   ['GET io/state', () => ({ sockets: io.sockets.sockets.size, enters })],
   ['PUT users', (query, body) => {

@@ -159,6 +159,19 @@ bool VellumcrateFake::setUsers(const nlohmann::json& table)
     return control("PUT", "users", table.dump()).is_object();
 }
 
+std::vector<nlohmann::json> VellumcrateFake::activities()
+{
+    const auto list = control("GET", "activities");
+    if (!list.is_array())
+        return {};
+    return std::vector<nlohmann::json>(list.begin(), list.end());
+}
+
+bool VellumcrateFake::setSessionSeconds(long long seconds)
+{
+    return control("PUT", "session", {}, {{"seconds", std::to_string(seconds)}}).is_object();
+}
+
 bool VellumcrateFake::emitEvent(const std::string& event, const nlohmann::json& items,
                                 const std::optional<std::string>& room)
 {

@@ -98,6 +98,11 @@ public:
     // each "user" the record a login answers with.
     bool setUsers(const nlohmann::json& table);
 
+    // The activities posted so far, each {"room", "act", and "key", "value_jp", "value_en" when sent}.
+    std::vector<nlohmann::json> activities();
+    // What put_session adds to the service's now.
+    bool setSessionSeconds(long long seconds);
+
     // The notification server (Socket.IO on the same port).
     struct NotificationState {
         int sockets = -1;                   // connected now; -1 when the call failed
