@@ -8,11 +8,8 @@ void VellumcrateGetInitializationRequest::execute(Completion<Initialization> com
     const std::string url = makeURL("/initialization/get.json", {{"ver", version}});
     const std::string title = logServiceRequest("download quillmere initialize info " + version);
     log("request " + url, Logger::LogLevel::debug);
-    startExchange(url, {},
-                  [this, title, completion = std::move(completion)](const std::optional<JSON>& json,
-                                                                    const std::optional<StorageError>& error) {
-                      parseInitialization(title, completion, json, error);
-                  });
+    startExchange(url, {}, title, std::move(completion),
+                  &VellumcrateGetInitializationRequest::parseInitialization);
 }
 
 void VellumcrateGetInitializationRequest::parseInitialization(const std::string& title,
@@ -20,11 +17,8 @@ void VellumcrateGetInitializationRequest::parseInitialization(const std::string&
                                                               const std::optional<JSON>& json,
                                                               const std::optional<StorageError>& error)
 {
-    logServiceRequestFailure(title, error);
-    if (error) {
-        completeWithError(completion, *error);
+    if (completeIfFailed(title, completion, error))
         return;
-    }
     Initialization record;
     try {
         record = Initialization::parse(*json);

@@ -150,11 +150,7 @@ void VellumcrateLoginRequest::start(const std::string& title, const std::string&
 void VellumcrateLoginRequest::startHandled(const std::string& url, const std::string& title, Handler handler,
                                            Completion<User> completion)
 {
-    startExchange(url, {},
-                  [this, title, handler, completion = std::move(completion)](const std::optional<JSON>& json,
-                                                                             const std::optional<StorageError>& error) {
-                      (this->*handler)(title, completion, json, error);
-                  });
+    startExchange(url, {}, title, std::move(completion), handler);
 }
 
 bool VellumcrateLoginRequest::completeIfError(const std::optional<StorageError>& error,

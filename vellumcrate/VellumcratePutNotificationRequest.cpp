@@ -21,21 +21,15 @@ void VellumcratePutNotificationRequest::execute(const std::string& room, const s
         parameters["value_en"] = *valueEN;
     const std::string url = makeURL("/notification/put_notify.json", parameters);
     log("request " + url, Logger::LogLevel::debug);
-    startExchange(url, {{"Authorization", m_authorization}},
-                  [this, title, completion = std::move(completion)](const std::optional<JSON>& json,
-                                                                    const std::optional<StorageError>& error) {
-                      handleResponse(title, completion, json, error);
-                  });
+    startExchange(url, {{"Authorization", m_authorization}}, title, std::move(completion),
+                  &VellumcratePutNotificationRequest::handleResponse);
 }
 
 void VellumcratePutNotificationRequest::handleResponse(const std::string& title, const Completion<bool>& completion,
                                                        const std::optional<JSON>&,
                                                        const std::optional<StorageError>& error)
 {
-    logServiceRequestFailure(title, error);
-    if (error) {
-        completeWithError(completion, *error);
+    if (completeIfFailed(title, completion, error))
         return;
-    }
     completeWithResult(completion, true);
 }

@@ -15,22 +15,16 @@ void VellumcratePutSessionRequest::execute(const std::string& authorization, Com
     const std::string title = logServiceRequest(m_accountID + " put session");
     const std::string url = makeURL("/auth/put_session.json", {});
     log("request " + url, Logger::LogLevel::debug);
-    startExchange(url, {{"Authorization", authorization}},
-                  [this, title, completion = std::move(completion)](const std::optional<JSON>& json,
-                                                                    const std::optional<StorageError>& error) {
-                      handleResponse(title, completion, json, error);
-                  });
+    startExchange(url, {{"Authorization", authorization}}, title, std::move(completion),
+                  &VellumcratePutSessionRequest::handleResponse);
 }
 
 void VellumcratePutSessionRequest::handleResponse(const std::string& title, const Completion<PutSession>& completion,
                                                   const std::optional<JSON>& json,
                                                   const std::optional<StorageError>& error)
 {
-    logServiceRequestFailure(title, error);
-    if (error) {
-        completeWithError(completion, *error);
+    if (completeIfFailed(title, completion, error))
         return;
-    }
     PutSession record;
     try {
         record.current_time = json->member("current_time").int_();

@@ -104,6 +104,22 @@ protected:
     // Starts a GET of `url` with `headers` and no body; its answer goes through
     // checkResponse to `handler`, on the delegate queue. Replaces any earlier exchange.
     void startExchange(const std::string& url, const Headers& headers, ResponseHandler handler);
+    // The same, with an answer handler of the request class bound to the request's title
+    // and its caller's completion.
+    template <class Self, class CompletionType>
+    void startExchange(const std::string& url, const Headers& headers, const std::string& title,
+                       CompletionType completion,
+                       void (Self::*handler)(const std::string&, const CompletionType&, const std::optional<JSON>&,
+                                             const std::optional<StorageError>&))
+    {
+        // The exchange holds the request until the handler has run.
+        auto* self = static_cast<Self*>(this);
+        startExchange(url, headers,
+                      [self, title, handler, completion = std::move(completion)](
+                          const std::optional<JSON>& json, const std::optional<StorageError>& error) {
+                          (self->*handler)(title, completion, json, error);
+                      });
+    }
     // Ends the exchange and calls the handler once, after the lock is released.
     void checkResponse(const RestResponse& response, const ResponseHandler& handler);
 
@@ -124,6 +140,18 @@ protected:
         logErrorResponse(error);
         platform::DispatchQueue::main()->async(
             [completion = std::move(completion), error = std::move(error)]() { completion(std::nullopt, error); });
+    }
+    // The failure line of the title; with an error, completeWithError too. True when the
+    // error ended the request.
+    template <class Result>
+    static bool completeIfFailed(const std::string& title, const Completion<Result>& completion,
+                                 const std::optional<StorageError>& error)
+    {
+        logServiceRequestFailure(title, error);
+        if (!error)
+            return false;
+        completeWithError(completion, *error);
+        return true;
     }
     static void logErrorResponse(const StorageError& error);
     // LOG + ":" + text.

@@ -12,11 +12,7 @@ void VellumcrateSendFeedbackRequest::execute(ErrorCompletion completion)
         logServiceRequest("feedback length=" + std::to_string(TextCharacters::count(m_message)));
     const std::string url = makeURL("/feedback/send.json", {{"body", m_message}});
     log("request " + url, Logger::LogLevel::debug);
-    startExchange(url, {},
-                  [this, title, completion = std::move(completion)](const std::optional<JSON>& json,
-                                                                    const std::optional<StorageError>& error) {
-                      handleResponse(title, completion, json, error);
-                  });
+    startExchange(url, {}, title, std::move(completion), &VellumcrateSendFeedbackRequest::handleResponse);
 }
 
 void VellumcrateSendFeedbackRequest::handleResponse(const std::string& title, const ErrorCompletion& completion,
