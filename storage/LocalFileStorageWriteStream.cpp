@@ -10,6 +10,7 @@
 
 #include "lib/Constants.h"
 #include "lib/Logger.h"
+#include "platform/FileIO.h"
 
 namespace fs = std::filesystem;
 
@@ -55,21 +56,6 @@ int createSibling(const std::string& path, std::string& temporaryPath)
             return -1;
     }
     return -1;
-}
-
-bool writeAll(int fd, StorageByteView data)
-{
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t written = ::write(fd, data.data() + done, data.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 void log(const std::string& path, const char* what)
@@ -139,7 +125,7 @@ bool LocalFileStorageWriteStream::write(StorageByteView data)
     const auto progress = m_progress;
     lock.unlock();
 
-    if (!data.empty() && !writeAll(fd, data)) {
+    if (!data.empty() && !platform::writeAll(fd, data.data(), data.size())) {
         // A full disk or an I/O error: the file would lack bytes, so stop.
         const std::string message = errnoText(errno);
         AutoSync failed(m_mutex);
