@@ -1,12 +1,13 @@
 // The request an item answers for an operation it cannot do. It does no work: once
 // executed it completes, on the main queue, with the error it was made with, so a
 // refusal travels through the queue, its panel and the error alert like any failure.
+// Cancel changes nothing: the completion comes with the stored error whatever happens.
 // Main thread only.
 #pragma once
 
-#include "storage/StorageRequest.h"
+#include "storage/ImmediateStorageRequest.h"
 
-class InvalidStorageRequest final : public StorageRequest {
+class InvalidStorageRequest final : public ImmediateStorageRequest {
 public:
     explicit InvalidStorageRequest(StorageError storageError) : m_storageError(std::move(storageError)) {}
 
@@ -16,13 +17,9 @@ public:
 
     // A fixed text, not localized.
     std::string title() const override;
-    // 0, then 100 once completed.
-    double progress() const override;
-    void execute(Completion completion) override;
-    // Does nothing: the completion comes with the stored error whatever happens.
-    void cancel() override {}
 
 private:
+    std::optional<StorageError> run() override { return m_storageError; }
+
     const StorageError m_storageError;
-    bool m_completed = false;
 };

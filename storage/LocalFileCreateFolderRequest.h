@@ -6,21 +6,17 @@
 
 #include <string>
 
-#include "storage/StorageRequest.h"
+#include "storage/ImmediateStorageRequest.h"
 
-class LocalFileCreateFolderRequest final : public StorageRequest {
+class LocalFileCreateFolderRequest final : public ImmediateStorageRequest {
 public:
     explicit LocalFileCreateFolderRequest(std::string path) : m_path(std::move(path)) {}
 
     // The text of storageCreateFolderRequest with "@SRC" the path.
     std::string title() const override;
-    // 0, then 100 once completed.
-    double progress() const override { return m_completed ? 100.0 : 0.0; }
-    void execute(Completion completion) override;
-    void cancel() override {}
 
 private:
+    std::optional<StorageError> run() override;
+
     const std::string m_path;
-    bool m_executed = false;
-    bool m_completed = false;
 };

@@ -5,7 +5,6 @@
 #include "lib/Constants.h"
 #include "lib/Logger.h"
 #include "lib/StringManager.h"
-#include "platform/Dispatch.h"
 
 namespace fs = std::filesystem;
 
@@ -15,13 +14,9 @@ std::string LocalFileDeleteRequest::title() const
                                           {{"@TARGET", m_path}});
 }
 
-void LocalFileDeleteRequest::execute(Completion completion)
+std::optional<StorageError> LocalFileDeleteRequest::run()
 {
-    if (m_executed)
-        return;
-    m_executed = true;
     applicationLog(std::string(LOG_LOCALFILE) + ":delete folder " + m_path, Logger::LogLevel::debug);
-    std::optional<StorageError> error;
     std::error_code ec;
     // remove_all takes a link itself and does not follow it; it answers success for a
     // missing path, which is an error here.
@@ -30,11 +25,6 @@ void LocalFileDeleteRequest::execute(Completion completion)
     else
         fs::remove_all(m_path, ec);
     if (ec)
-        error = StorageError(StorageError::Code::fileCreationError, ec.message());
-    auto self = std::static_pointer_cast<LocalFileDeleteRequest>(shared_from_this());
-    platform::DispatchQueue::main()->async([self, error, completion = std::move(completion)] {
-        self->m_completed = true;
-        if (completion)
-            completion(error);
-    });
+        return StorageError(StorageError::Code::fileCreationError, ec.message());
+    return std::nullopt;
 }

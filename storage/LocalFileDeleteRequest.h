@@ -5,20 +5,17 @@
 
 #include <string>
 
-#include "storage/StorageRequest.h"
+#include "storage/ImmediateStorageRequest.h"
 
-class LocalFileDeleteRequest final : public StorageRequest {
+class LocalFileDeleteRequest final : public ImmediateStorageRequest {
 public:
     explicit LocalFileDeleteRequest(std::string path) : m_path(std::move(path)) {}
 
     // The text of storageDeleteRequest with "@TARGET" the path.
     std::string title() const override;
-    double progress() const override { return m_completed ? 100.0 : 0.0; }
-    void execute(Completion completion) override;
-    void cancel() override {}
 
 private:
+    std::optional<StorageError> run() override;
+
     const std::string m_path;
-    bool m_executed = false;
-    bool m_completed = false;
 };
