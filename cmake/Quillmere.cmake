@@ -1,7 +1,25 @@
 # Helpers shared by the folders' CMakeLists.
 
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+
+# quillmere_include_tree(<target> <PUBLIC|INTERFACE|PRIVATE> <folder or header>...)
+# Gives the target an include folder that holds only the named folders and headers
+# (as links into the source tree), so "folder/File.h" resolves for these alone. A
+# target sees its own tree and those of the targets it links: a folder cannot include
+# one it does not link, and none sees the whole source root.
+function(quillmere_include_tree target scope)
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  foreach(path IN LISTS ARGN)
+    get_filename_component(parent ${root}/${path} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${path} ${root}/${path} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 # quillmere_library(NAME <target> [SHARED] [SOURCES ...] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
-# One library target per source folder; headers are included as "folder/File.h".
+# One library target per source folder; headers are included as "folder/File.h", and
+# the target's users see this folder's headers and those of the targets it links.
 # Without SOURCES it takes every .cpp of the folder, and a folder with none yet
 # gets no target.
 function(quillmere_library)
@@ -32,6 +50,7 @@ function(quillmere_library)
     file(WRITE ${header_list} "${headers}")
     file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_autogen/timestamp)
   endif()
-  target_include_directories(${ARG_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  quillmere_include_tree(${ARG_NAME} PUBLIC ${folder})
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()

@@ -5,7 +5,7 @@
 // it returns, whatever the queue. Blocks of one serial queue never overlap and run
 // in the order they were queued. The main queue runs its blocks in order on the
 // main thread, through a pluggable driver: the built-in loop (runMainLoopUntil)
-// for code below Qt, or the Qt event loop (platform/qt/QtMainQueueDriver.h).
+// for code below Qt, or the Qt event loop (lib/QtMainQueueDriver.h).
 #pragma once
 
 #include <chrono>

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/Dispatch.h"
-#include "platform/qt/QtMainQueueDriver.h"
 #include "support/TestSupport.h"
 
 using namespace std::chrono_literals;
@@ -49,7 +48,7 @@ TEST(Dispatch, MainQueueRunsInOrderOnMainThreadWithBuiltInLoop)
 {
     MainQueue::setDriver(nullptr);
     expectMainQueueOrder([](const auto& done) { return MainQueue::runMainLoopUntil(done, 5s); });
-    platform::QtMainQueueDriver::install();
+    testsupport::installQtMainQueue();
 }
 
 TEST(Dispatch, QtDriverRunsBlocksFromTheEventLoopAlone)

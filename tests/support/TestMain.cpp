@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/Bundle.h"
-#include "platform/qt/QtMainQueueDriver.h"
+#include "support/TestSupport.h"
 
 int main(int argc, char** argv)
 {
     // CTest sets it too; this keeps a test program run by hand off the display.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    platform::QtMainQueueDriver::install();
+    testsupport::installQtMainQueue();
     // Test programs live apart from the programs; point them at the built resources.
     platform::Bundle::setResourcePath(QUILLMERE_RESOURCE_DIR);
     ::testing::InitGoogleTest(&argc, argv);

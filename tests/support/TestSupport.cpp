@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "lib/QtMainQueueDriver.h"
 #include "platform/Dispatch.h"
 
 namespace testsupport {
@@ -26,6 +27,11 @@ void restore(const char* name, bool had, const std::string& value)
 }
 
 }  // namespace
+
+void installQtMainQueue()
+{
+    QtMainQueueDriver::install();
+}
 
 bool pumpUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout)
 {

@@ -11,6 +11,10 @@ namespace testsupport {
 
 using namespace std::chrono_literals;
 
+// Plugs the Qt event loop into the main queue and makes the calling thread the main
+// thread, as the test main does before any test runs.
+void installQtMainQueue();
+
 // Runs the Qt event loop and the main queue on the calling (main) thread until the
 // predicate holds or the time-out passes. Works whichever main-queue driver is plugged in.
 bool pumpUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = 10s);

@@ -1,9 +1,9 @@
-#include "platform/qt/QtMainQueueDriver.h"
+#include "lib/QtMainQueueDriver.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-namespace platform {
+namespace MainQueue = platform::MainQueue;
 
 void QtMainQueueDriver::install()
 {
@@ -16,5 +16,3 @@ void QtMainQueueDriver::wake()
     // A queued call into the application object's thread; safe from any thread.
     QMetaObject::invokeMethod(QCoreApplication::instance(), [] { MainQueue::drain(); }, Qt::QueuedConnection);
 }
-
-}  // namespace platform
