@@ -22,10 +22,11 @@ set(QUILLMERE_LAYERS)
 # Our stand-ins for the platform facilities: no Qt.
 quillmere_layer(platform)
 quillmere_layer(socketio QT USES platform)
-# The storage model's interface headers, which the foundation may include; nothing else
-# of storage/ is below the foundation.
+# The storage model's interface headers (and the plain types they use), which the
+# foundation may include; nothing else of storage/ is below the foundation.
 quillmere_layer(storageapi
-  PATHS storage/StorageItem.h storage/StorageError.h storage/FolderOption.h)
+  PATHS storage/StorageItem.h storage/StorageError.h storage/FolderOption.h
+        storage/StorageCapability.h storage/StorageTypes.h)
 quillmere_layer(lib QT USES platform socketio storageapi)
 quillmere_layer(lib/view QT USES platform socketio storageapi lib)
 # The S3 client framework: a shared library without Qt or the foundation.
