@@ -10,4 +10,6 @@ public:
     using AmazonS3StorageChildItem::AmazonS3StorageChildItem;
 
     bool canRename() const override;
+    // The root deletes the bucket (`notifies` is not used: buckets make no record).
+    std::shared_ptr<StorageRequest> deleteRequest(bool notifies) override;
 };

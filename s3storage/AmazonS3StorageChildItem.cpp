@@ -7,11 +7,32 @@
 #include "Bucketry/S3Util.h"
 #include "lib/Logger.h"
 #include "platform/Dispatch.h"
+#include "lib/Path.h"
+#include "s3storage/AmazonS3DeleteRequest.h"
+#include "s3storage/AmazonS3DownloadRequest.h"
+#include "s3storage/AmazonS3CreateFolderRequest.h"
 #include "s3storage/AmazonS3EnumChildrenRequest.h"
+#include "s3storage/AmazonS3GetPermissionRequest.h"
+#include "s3storage/AmazonS3SetPermissionRequest.h"
 #include "s3storage/AmazonS3StorageError.h"
 #include "s3storage/AmazonS3StorageRootItem.h"
 #include "s3storage/AmazonS3UploadRequest.h"
+#include "storage/InvalidStorageRequest.h"
 #include "storage/StorageItemDelegate.h"
+
+namespace {
+
+std::shared_ptr<StorageRequest> detachedRequest()
+{
+    return InvalidStorageRequest::make(StorageError(StorageError::Code::fileOrFolderRemoved, ""));
+}
+
+std::shared_ptr<StorageRequest> emptyNameRequest()
+{
+    return InvalidStorageRequest::make(StorageError(StorageError::Code::invalidPath, ""));
+}
+
+}  // namespace
 
 AmazonS3StorageChildItem::AmazonS3StorageChildItem(const std::shared_ptr<AmazonS3StorageRootItem>& root,
                                                    const std::shared_ptr<AmazonS3StorageItem>& parent, S3File s3File,
@@ -62,9 +83,10 @@ StorageItemState AmazonS3StorageChildItem::state() const
 
 std::optional<double> AmazonS3StorageChildItem::uploadProgress() const
 {
-    if (state() != StorageItemState::uploading || !m_uploadRequest)
+    const auto uploadRequest = m_uploadRequest.lock();
+    if (state() != StorageItemState::uploading || !uploadRequest)
         return std::nullopt;
-    const auto& s3Request = m_uploadRequest->s3Request();
+    const auto& s3Request = uploadRequest->s3Request();
     if (!s3Request)
         return 0.0;
     const auto progress = s3Request->progress();
@@ -88,7 +110,121 @@ bool AmazonS3StorageChildItem::canCreateFolder() const
 
 std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::enumChildrenRequest()
 {
+    if (!reachesRoot())
+        return detachedRequest();
     return std::make_shared<AmazonS3EnumChildrenRequest>(sharedChild());
+}
+
+std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::downloadRequest(
+    const std::optional<std::string>& relativePath, std::shared_ptr<StorageWriteStream> stream,
+    const std::string& streamName, bool notifies)
+{
+    if (!reachesRoot())
+        return detachedRequest();
+    // A folder cannot be read as one stream.
+    if ((!relativePath && m_s3File.isDirectory) || !m_s3Bucket)
+        return refusedRequest();
+    std::string remotePath = path(false);
+    if (relativePath)
+        remotePath = Path::join(remotePath, *relativePath);
+    const auto self = sharedChild();
+    return std::make_shared<AmazonS3DownloadRequest>(
+        self, m_s3Bucket, std::move(remotePath), std::move(stream), streamName, nullptr,
+        [self, notifies](const std::shared_ptr<AmazonS3DownloadRequest>& request,
+                         const std::optional<StorageError>& error) { self->downloadDidFinish(request, error, notifies); });
+}
+
+std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::refuseNewItem(const std::string& name) const
+{
+    if (!reachesRoot())
+        return detachedRequest();
+    if (!m_s3File.isDirectory || !m_s3Bucket)
+        return refusedRequest();
+    if (name.empty())
+        return emptyNameRequest();
+    return nullptr;
+}
+
+std::shared_ptr<AmazonS3StorageChildItem> AmazonS3StorageChildItem::makeNewItem(const S3File& s3File,
+                                                                                StorageItemState state)
+{
+    const auto newItem = makeChildItem(root(), s3File, sharedChild(), m_s3Bucket);
+    newItem->m_state = state;
+    return newItem;
+}
+
+std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::uploadRequest(std::shared_ptr<StorageReadStream> stream,
+                                                                        const std::string& streamName,
+                                                                        const std::string& name, bool notifies)
+{
+    if (auto refusal = refuseNewItem(name))
+        return refusal;
+    const auto self = sharedChild();
+    const auto newItem = makeNewItem(S3File(false, name), StorageItemState::uploading);
+    const auto request = std::make_shared<AmazonS3UploadRequest>(
+        self, m_s3Bucket, std::move(stream), streamName, Path::join(path(false), name),
+        [self, newItem](const std::shared_ptr<AmazonS3UploadRequest>& started) {
+            self->uploadDidStart(started, newItem);
+        },
+        [self, newItem, notifies](const std::shared_ptr<AmazonS3UploadRequest>& finished,
+                                  const std::optional<S3UploadFileResponse>& response,
+                                  const std::optional<StorageError>& error) {
+            self->uploadDidFinish(finished, newItem, response, error, notifies);
+        });
+    newItem->m_uploadRequest = request;
+    return request;
+}
+
+std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::createFolderRequest(
+    const std::string& name, const std::optional<std::vector<FolderOption::Value>>&)
+{
+    if (auto refusal = refuseNewItem(name))
+        return refusal;
+    const auto self = sharedChild();
+    const auto newItem = makeNewItem(S3File(true, name), StorageItemState::creating);
+    return std::make_shared<AmazonS3CreateFolderRequest>(
+        self, m_s3Bucket, Path::join(path(false), name),
+        [self, newItem](const std::shared_ptr<AmazonS3CreateFolderRequest>& started) {
+            self->createFolderDidStart(started, newItem);
+        },
+        [self, newItem](const std::shared_ptr<AmazonS3CreateFolderRequest>& finished, bool created) {
+            self->createFolderDidFinish(finished, created, newItem);
+        });
+}
+
+std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::deleteRequest(bool notifies)
+{
+    if (!reachesRoot())
+        return detachedRequest();
+    if (!m_s3Bucket)
+        return refusedRequest();
+    const auto self = sharedChild();
+    return std::make_shared<AmazonS3DeleteRequest>(
+        self, m_s3Bucket, path(false), [self](const std::shared_ptr<AmazonS3DeleteRequest>&) { self->deleteDidStart(); },
+        [self, notifies](const std::shared_ptr<AmazonS3DeleteRequest>& finished,
+                         const std::optional<StorageError>& error) { self->deleteDidFinish(finished, error, notifies); });
+}
+
+std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::getPermissionRequest()
+{
+    if (!reachesRoot())
+        return detachedRequest();
+    if (!m_s3Bucket)
+        return refusedRequest();
+    const auto self = sharedChild();
+    return std::make_shared<AmazonS3GetPermissionRequest>(
+        self, m_s3Bucket, path(false),
+        [self](const std::shared_ptr<AmazonS3GetPermissionRequest>&,
+               const std::optional<StoragePermission>& permission) { self->permissionRead(permission); });
+}
+
+std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::setPermissionRequest(StoragePermission permission)
+{
+    if (!reachesRoot())
+        return detachedRequest();
+    if (!m_s3Bucket)
+        return refusedRequest();
+    return std::make_shared<AmazonS3SetPermissionRequest>(sharedChild(), m_s3Bucket, path(false), permission);
 }
 
 void AmazonS3StorageChildItem::clearChildren()
@@ -212,6 +348,18 @@ std::shared_ptr<AmazonS3StorageChildItem> AmazonS3StorageChildItem::sharedChild(
     return std::static_pointer_cast<AmazonS3StorageChildItem>(shared_from_this());
 }
 
+bool AmazonS3StorageChildItem::reachesRoot() const
+{
+    const auto root = this->root();
+    if (!root)
+        return false;
+    const StorageItem* const top = root.get();
+    for (auto ancestor = parent(); ancestor; ancestor = ancestor->parent())
+        if (ancestor.get() == top)
+            return true;
+    return false;
+}
+
 std::string AmazonS3StorageChildItem::publicURL(bool secure) const
 {
     const auto root = this->root();
@@ -225,20 +373,3 @@ std::string AmazonS3StorageChildItem::publicURL(bool secure) const
            S3Util::uriEncode(path(false));
 }
 
-void AmazonS3StorageChildItem::didDownload(const std::shared_ptr<StorageRequest>&,
-                                           const std::shared_ptr<AmazonS3StorageItem>&,
-                                           const std::optional<StorageError>&)
-{
-}
-
-void AmazonS3StorageChildItem::didUpload(const std::shared_ptr<StorageRequest>&,
-                                         const std::shared_ptr<AmazonS3StorageItem>&,
-                                         const std::optional<StorageError>&)
-{
-}
-
-void AmazonS3StorageChildItem::didDelete(const std::shared_ptr<StorageRequest>&,
-                                         const std::shared_ptr<AmazonS3StorageItem>&,
-                                         const std::optional<StorageError>&)
-{
-}

@@ -18,6 +18,7 @@
 
 #include "Bucketry/S3Error.h"
 #include "Bucketry/S3File.h"
+#include "Bucketry/S3UploadFileResponse.h"
 #include "s3storage/AmazonS3StorageItem.h"
 
 class AmazonS3UploadRequest;
@@ -54,6 +55,21 @@ public:
     // Forgets the listed children and tells the observers; a running listing and
     // the entries of running requests stay.
     void clearChildren() override;
+    // The factories build only: a new item enters the tree when its request starts.
+    // An item cut off from its root (a re-listing dropped an ancestor) refuses every
+    // request with fileOrFolderRemoved, as its path would name another object.
+    std::shared_ptr<StorageRequest> downloadRequest(const std::optional<std::string>& relativePath,
+                                                    std::shared_ptr<StorageWriteStream> stream,
+                                                    const std::string& streamName, bool notifies) override;
+    std::shared_ptr<StorageRequest> uploadRequest(std::shared_ptr<StorageReadStream> stream,
+                                                  const std::string& streamName, const std::string& name,
+                                                  bool notifies) override;
+    // `options` are not used below the root.
+    std::shared_ptr<StorageRequest> createFolderRequest(
+        const std::string& name, const std::optional<std::vector<FolderOption::Value>>& options) override;
+    std::shared_ptr<StorageRequest> deleteRequest(bool notifies) override;
+    std::shared_ptr<StorageRequest> getPermissionRequest() override;
+    std::shared_ptr<StorageRequest> setPermissionRequest(StoragePermission permission) override;
     std::string publicURL(bool secure) const override;
 
     // One listing per folder: a listed folder answers from its cache (however old),
@@ -73,6 +89,30 @@ public:
     virtual void didDelete(const std::shared_ptr<StorageRequest>& request,
                            const std::shared_ptr<AmazonS3StorageItem>& item,
                            const std::optional<StorageError>& error);
+
+    // The tree's side of running requests: the start and finish callbacks the
+    // factories give them. A folder's callbacks run on the folder (F) with its new
+    // item (N); an item's own on the item. Whatever a callback finds gone changes
+    // nothing.
+    void uploadDidStart(const std::shared_ptr<StorageRequest>& request,
+                        const std::shared_ptr<AmazonS3StorageChildItem>& newItem);
+    void uploadDidFinish(const std::shared_ptr<StorageRequest>& request,
+                         const std::shared_ptr<AmazonS3StorageChildItem>& newItem,
+                         const std::optional<S3UploadFileResponse>& response,
+                         const std::optional<StorageError>& error, bool notifies);
+    void createFolderDidStart(const std::shared_ptr<StorageRequest>& request,
+                              const std::shared_ptr<AmazonS3StorageChildItem>& newItem);
+    void createFolderDidFinish(const std::shared_ptr<StorageRequest>& request, bool created,
+                               const std::shared_ptr<AmazonS3StorageChildItem>& newItem);
+    void deleteDidStart();
+    void deleteDidFinish(const std::shared_ptr<StorageRequest>& request, const std::optional<StorageError>& error,
+                         bool notifies);
+    void downloadDidFinish(const std::shared_ptr<StorageRequest>& request, const std::optional<StorageError>& error,
+                           bool notifies);
+    // A read permission is kept; none (a failed read) leaves the one known.
+    void permissionRead(const std::optional<StoragePermission>& permission);
+    // Takes the child (by identity) out of the cache and tells the observers.
+    void removeChild(const std::shared_ptr<AmazonS3StorageChildItem>& child);
 
     const S3File& s3File() const { return m_s3File; }
     const std::shared_ptr<S3Bucket>& s3Bucket() const { return m_s3Bucket; }
@@ -98,6 +138,19 @@ protected:
                              std::optional<StorageError> error);
 
     std::shared_ptr<AmazonS3StorageChildItem> sharedChild();
+    // The parents lead up to the root: the item's paths are sound.
+    bool reachesRoot() const;
+    // The refusal of a request that makes a new item named `name` in this item, or
+    // none when it may go ahead.
+    std::shared_ptr<StorageRequest> refuseNewItem(const std::string& name) const;
+    // An upload's or new folder's item, through makeChildItem, outside the tree until
+    // its request starts.
+    std::shared_ptr<AmazonS3StorageChildItem> makeNewItem(const S3File& s3File, StorageItemState state);
+    // A new item's entry into the cache at its start, and the way back on failure.
+    void startProcessing(const std::shared_ptr<StorageRequest>& request,
+                         const std::shared_ptr<AmazonS3StorageChildItem>& newItem);
+    void finishProcessing(const std::shared_ptr<StorageRequest>& request,
+                          const std::shared_ptr<AmazonS3StorageChildItem>& newItem, bool succeeded);
 
     std::weak_ptr<AmazonS3StorageItem> m_parent;
     S3File m_s3File;
@@ -112,6 +165,7 @@ protected:
     std::optional<std::vector<EnumChildrenCompletion>> m_enumChildrenCompletions;
     // Keyed by the running request object's address.
     std::map<const void*, std::shared_ptr<Processing>> m_processings;
-    // On an item made for an upload: the upload that creates it.
-    std::shared_ptr<AmazonS3UploadRequest> m_uploadRequest;
+    // On an item made for an upload: the upload that creates it. Weak: the request's
+    // callbacks hold the item, and a request never run must not keep both alive.
+    std::weak_ptr<AmazonS3UploadRequest> m_uploadRequest;
 };

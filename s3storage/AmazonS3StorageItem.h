@@ -20,7 +20,9 @@
 
 #include "Bucketry/S3File.h"
 #include "storage/StorageError.h"
+#include "lib/StringID.h"
 #include "storage/StorageItem.h"
+#include "storage/VellumcrateNotify.h"
 
 class AmazonS3StorageChildItem;
 class AmazonS3StorageRootItem;
@@ -94,6 +96,13 @@ public:
     // The root of the tree; none once it is gone. The root answers itself.
     virtual std::shared_ptr<AmazonS3StorageRootItem> root() const;
 
+    // Hands a history record of a successful file transfer to the application, for
+    // the account of this item (the one whose hook runs). Failures and folders make
+    // no record.
+    void postTransferNotification(const std::shared_ptr<AmazonS3StorageItem>& item,
+                                  const std::optional<StorageError>& error, StringID textKey,
+                                  VellumcrateNotify::Action action) const;
+
 protected:
     AmazonS3StorageItem() = default;
     explicit AmazonS3StorageItem(const std::shared_ptr<AmazonS3StorageRootItem>& root);
@@ -106,4 +115,8 @@ protected:
 
     std::weak_ptr<AmazonS3StorageRootItem> m_root;
     StorageItemState m_state = StorageItemState::normal;
+
+    // The tree's callbacks set the states of other items of the tree.
+    friend class AmazonS3StorageChildItem;
+    friend class AmazonS3StorageRootItem;
 };

@@ -7,9 +7,14 @@
 #include "lib/Logger.h"
 #include "lib/StringManager.h"
 #include "platform/Dispatch.h"
+#include "lib/Path.h"
+#include "s3storage/AmazonS3CreateBucketRequest.h"
+#include "s3storage/AmazonS3DeleteBucketRequest.h"
+#include "s3storage/AmazonS3DownloadRequest.h"
 #include "s3storage/AmazonS3EnumChildrenRequest.h"
 #include "s3storage/AmazonS3StorageBucketItem.h"
 #include "s3storage/AmazonS3StorageError.h"
+#include "storage/InvalidStorageRequest.h"
 #include "storage/StorageItemDelegate.h"
 #include "storage/StorageItemUtil.h"
 
@@ -106,6 +111,114 @@ bool AmazonS3StorageRootItem::canRename() const
 std::shared_ptr<StorageRequest> AmazonS3StorageRootItem::enumChildrenRequest()
 {
     return std::make_shared<AmazonS3EnumChildrenRequest>(root());
+}
+
+std::shared_ptr<StorageRequest> AmazonS3StorageRootItem::downloadRequest(const std::optional<std::string>& relativePath,
+                                                                        std::shared_ptr<StorageWriteStream> stream,
+                                                                        const std::string& streamName, bool notifies)
+{
+    if (!relativePath)
+        return refusedRequest();
+    const auto invalidPath = [] {
+        return InvalidStorageRequest::make(StorageError(StorageError::Code::invalidPath, ""));
+    };
+    // "" first (before the leading "/"), then the bucket, then the path inside it.
+    const auto components = Path::components(Path::join("/", *relativePath));
+    if (components.size() < 2 || !m_bucketItems)
+        return invalidPath();
+    const auto bucketItem =
+        std::find_if(m_bucketItems->begin(), m_bucketItems->end(),
+                     [&](const auto& item) { return isSameName(item->s3File().name, components[1]); });
+    if (bucketItem == m_bucketItems->end())
+        return invalidPath();
+    std::string rest;
+    for (std::size_t i = 2; i < components.size(); ++i)
+        rest += (i > 2 ? "/" : "") + components[i];
+    // A bucket alone names no object: its listing would arrive as the file's bytes.
+    if (rest.empty())
+        return invalidPath();
+    const std::shared_ptr<AmazonS3StorageChildItem> item = *bucketItem;
+    return std::make_shared<AmazonS3DownloadRequest>(
+        item, item->s3Bucket(), Path::join(item->path(false), rest), std::move(stream), streamName, nullptr,
+        [item, notifies](const std::shared_ptr<AmazonS3DownloadRequest>& request,
+                         const std::optional<StorageError>& error) { item->downloadDidFinish(request, error, notifies); });
+}
+
+std::shared_ptr<StorageRequest> AmazonS3StorageRootItem::createFolderRequest(
+    const std::string& name, const std::optional<std::vector<FolderOption::Value>>& options)
+{
+    if (name.empty())
+        return InvalidStorageRequest::make(StorageError(StorageError::Code::invalidPath, ""));
+    std::optional<std::string> regionName;
+    if (options && !options->empty() && !m_s3->isCompatible()) {
+        // An index outside the table sends no region: the account's own is used.
+        const auto& endPoints = S3EndPoints();
+        if (const auto index = options->front().list; index && *index >= 0 && std::size_t(*index) < endPoints.size())
+            regionName = endPoints[std::size_t(*index)].regionName;
+    }
+    const auto self = root();
+    return std::make_shared<AmazonS3CreateBucketRequest>(
+        self, m_s3, name, std::move(regionName),
+        [self](const std::shared_ptr<AmazonS3CreateBucketRequest>&, const std::shared_ptr<S3Bucket>& s3Bucket) {
+            self->bucketCreateDidFinish(s3Bucket);
+        });
+}
+
+std::shared_ptr<StorageRequest> AmazonS3StorageRootItem::deleteBucketRequest(
+    const std::shared_ptr<AmazonS3StorageBucketItem>& bucketItem)
+{
+    if (!m_bucketItems || std::find(m_bucketItems->begin(), m_bucketItems->end(), bucketItem) == m_bucketItems->end())
+        return refusedRequest();
+    const auto self = root();
+    return std::make_shared<AmazonS3DeleteBucketRequest>(
+        self, m_s3, bucketItem->s3Bucket(),
+        [self, bucketItem](const std::shared_ptr<AmazonS3DeleteBucketRequest>&) {
+            self->bucketDeleteDidStart(bucketItem);
+        },
+        [self, bucketItem](const std::shared_ptr<AmazonS3DeleteBucketRequest>&, bool deleted) {
+            self->bucketDeleteDidFinish(deleted, bucketItem);
+        });
+}
+
+void AmazonS3StorageRootItem::bucketDeleteDidStart(const std::shared_ptr<AmazonS3StorageBucketItem>& bucketItem)
+{
+    bucketItem->m_state = StorageItemState::deleting;
+    const std::shared_ptr<StorageItem> changed = bucketItem;
+    notifyDelegates([&](StorageItemDelegate& delegate) { delegate.storageItemDidChange(changed); });
+}
+
+void AmazonS3StorageRootItem::bucketDeleteDidFinish(bool deleted,
+                                                    const std::shared_ptr<AmazonS3StorageBucketItem>& bucketItem)
+{
+    const std::shared_ptr<StorageItem> item = bucketItem;
+    if (!deleted) {
+        bucketItem->m_state = StorageItemState::normal;
+        notifyDelegates([&](StorageItemDelegate& delegate) { delegate.storageItemDidChange(item); });
+        return;
+    }
+    if (!m_bucketItems)
+        return;
+    const auto found = std::find(m_bucketItems->begin(), m_bucketItems->end(), bucketItem);
+    if (found == m_bucketItems->end())
+        return;
+    const auto index = static_cast<std::size_t>(found - m_bucketItems->begin());
+    m_bucketItems->erase(found);
+    const std::shared_ptr<StorageItem> self = root();
+    notifyDelegates([&](StorageItemDelegate& delegate) { delegate.storageItemDidRemoveChild(self, item, index); });
+}
+
+void AmazonS3StorageRootItem::bucketCreateDidFinish(const std::shared_ptr<S3Bucket>& s3Bucket)
+{
+    // Without a loaded list the next bucket list brings the new bucket.
+    if (!s3Bucket || !m_bucketItems)
+        return;
+    const auto self = root();
+    const auto bucketItem =
+        std::make_shared<AmazonS3StorageBucketItem>(self, self, S3File(true, s3Bucket->name()), s3Bucket);
+    m_bucketItems->push_back(bucketItem);
+    const std::shared_ptr<StorageItem> parent = self;
+    const std::shared_ptr<StorageItem> child = bucketItem;
+    notifyDelegates([&](StorageItemDelegate& delegate) { delegate.storageItemDidAddChild(parent, child); });
 }
 
 void AmazonS3StorageRootItem::clearChildren()

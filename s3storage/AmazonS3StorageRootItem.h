@@ -52,6 +52,16 @@ public:
     bool canRename() const override;
     // Answers from the bucket list loaded when the account connected.
     std::shared_ptr<StorageRequest> enumChildrenRequest() override;
+    // An object of one of the buckets by its path below the root ("/bk/a/b.txt" or
+    // "bk/a/b.txt"). A path that names no object of a known bucket fails with
+    // invalidPath.
+    std::shared_ptr<StorageRequest> downloadRequest(const std::optional<std::string>& relativePath,
+                                                    std::shared_ptr<StorageWriteStream> stream,
+                                                    const std::string& streamName, bool notifies) override;
+    // Creates the bucket `name`; for Amazon S3 the first option's index picks its
+    // region from the region table (none outside the table).
+    std::shared_ptr<StorageRequest> createFolderRequest(
+        const std::string& name, const std::optional<std::vector<FolderOption::Value>>& options) override;
     // Forgets every bucket's children (each bucket that had some tells the observers),
     // then tells the observers about the root; the buckets themselves stay.
     void clearChildren() override;
@@ -61,6 +71,15 @@ public:
     // Never goes to the network: completes with success in a later turn of the main
     // queue and answers none.
     std::shared_ptr<S3Request> enumChildren(EnumChildrenCompletion completion) override;
+
+    // Deletes a bucket item of this root (a refused request for any other).
+    std::shared_ptr<StorageRequest> deleteBucketRequest(const std::shared_ptr<AmazonS3StorageBucketItem>& bucketItem);
+
+    // The tree's side of the bucket requests.
+    void bucketDeleteDidStart(const std::shared_ptr<AmazonS3StorageBucketItem>& bucketItem);
+    void bucketDeleteDidFinish(bool deleted, const std::shared_ptr<AmazonS3StorageBucketItem>& bucketItem);
+    // A created bucket joins the end of a loaded bucket list.
+    void bucketCreateDidFinish(const std::shared_ptr<S3Bucket>& s3Bucket);
 
     // Lists the account's buckets and replaces the bucket items when that succeeds;
     // a failure keeps the old ones. The completion runs once on the main thread.

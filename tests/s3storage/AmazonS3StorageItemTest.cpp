@@ -10,6 +10,7 @@
 #include "s3storage/AmazonS3StorageBucketItem.h"
 #include "s3storage/AmazonS3StorageRootItem.h"
 #include "s3storage/S3StorageTestTree.h"
+#include "support/MemoryStreams.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -97,42 +98,56 @@ TEST(AmazonS3StorageItem, SimpleOperationsOfEachKindOfItem)
     EXPECT_EQ(tree.object->date(), s3storagetest::OBJECT_DATE);
 }
 
-TEST(AmazonS3StorageItem, RefusedOperationsCompleteOnceWithInvalidRequest)
+TEST(AmazonS3StorageItem, RefusedOperationsCompleteOnceWithTheirError)
 {
     const Tree tree = makeTree(true, "http://h:9000");
-    using Factory = std::function<std::shared_ptr<StorageRequest>(AmazonS3StorageItem&)>;
-    const std::vector<std::pair<const char*, Factory>> rows = {
-        {"download", [](AmazonS3StorageItem& item) { return item.downloadRequest("x.txt", nullptr, "x", false); }},
-        {"upload", [](AmazonS3StorageItem& item) { return item.uploadRequest(nullptr, "x", "x.txt", false); }},
-        {"createFolder", [](AmazonS3StorageItem& item) { return item.createFolderRequest("x", std::nullopt); }},
-        {"delete", [](AmazonS3StorageItem& item) { return item.deleteRequest(false); }},
-        {"rename", [](AmazonS3StorageItem& item) { return item.renameRequest("y"); }},
-        {"getPermission", [](AmazonS3StorageItem& item) { return item.getPermissionRequest(); }},
-        {"setPermission",
-         [](AmazonS3StorageItem& item) { return item.setPermissionRequest(StoragePermission::public_); }},
+    const auto sink = std::make_shared<testsupport::MemoryWriteStream>();
+    const auto source = std::make_shared<testsupport::MemoryReadStream>(StorageBytes{1});
+    constexpr auto unsupported = StorageError::Code::networkError;
+    constexpr auto invalidPath = StorageError::Code::invalidPath;
+    struct Row {
+        const char* label;
+        std::shared_ptr<StorageRequest> request;
+        StorageError::Code code;
     };
-    const std::vector<std::pair<const char*, std::shared_ptr<AmazonS3StorageItem>>> items = {
-        {"root", tree.root}, {"bucket", tree.bucket}, {"folder", tree.folder}, {"object", tree.object}};
-    for (const auto& [itemLabel, item] : items) {
-        for (const auto& [rowLabel, factory] : rows) {
-            SCOPED_TRACE(std::string(itemLabel) + " " + rowLabel);
-            const auto request = factory(*item);
-            ASSERT_TRUE(request);
-            int calls = 0;
-            std::optional<StorageError> error;
-            request->execute([&](std::optional<StorageError> e) {
-                ++calls;
-                error = std::move(e);
-            });
-            EXPECT_EQ(calls, 0) << "completed inside execute";
-            ASSERT_TRUE(testsupport::pumpUntil([&] { return calls > 0; }));
-            testsupport::pumpFor(std::chrono::milliseconds(20));
-            EXPECT_EQ(calls, 1);
-            ASSERT_TRUE(error);
-            EXPECT_EQ(error->code(), StorageError::Code::networkError);
-            EXPECT_EQ(error->nativeMessage(), "invalid request");
-        }
+    const Row rows[] = {
+        {"root upload", tree.root->uploadRequest(source, "m", "x.txt", false), unsupported},
+        {"root delete", tree.root->deleteRequest(false), unsupported},
+        {"root rename", tree.root->renameRequest("y"), unsupported},
+        {"root get permission", tree.root->getPermissionRequest(), unsupported},
+        {"root set permission", tree.root->setPermissionRequest(StoragePermission::public_), unsupported},
+        {"root download without a path", tree.root->downloadRequest(std::nullopt, sink, "m", false), unsupported},
+        {"root download before the bucket list", tree.root->downloadRequest("/bk/a/b.txt", sink, "m", false),
+         invalidPath},
+        {"root bucket without a name", tree.root->createFolderRequest("", std::nullopt), invalidPath},
+        {"bucket rename", tree.bucket->renameRequest("y"), unsupported},
+        {"bucket delete outside the root's list", tree.bucket->deleteRequest(false), unsupported},
+        {"bucket download without a path", tree.bucket->downloadRequest(std::nullopt, sink, "m", false), unsupported},
+        {"folder download without a path", tree.folder->downloadRequest(std::nullopt, sink, "m", false), unsupported},
+        {"folder upload without a name", tree.folder->uploadRequest(source, "m", "", false), invalidPath},
+        {"folder without a name", tree.folder->createFolderRequest("", std::nullopt), invalidPath},
+        {"upload into an object", tree.object->uploadRequest(source, "m", "x.txt", false), unsupported},
+        {"folder in an object", tree.object->createFolderRequest("x", std::nullopt), unsupported},
+        {"object rename", tree.object->renameRequest("y"), unsupported},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        ASSERT_TRUE(row.request);
+        int calls = 0;
+        std::optional<StorageError> error;
+        row.request->execute([&](std::optional<StorageError> e) {
+            ++calls;
+            error = std::move(e);
+        });
+        EXPECT_EQ(calls, 0) << "completed inside execute";
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return calls > 0; }));
+        testsupport::pumpFor(std::chrono::milliseconds(20));
+        EXPECT_EQ(calls, 1);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), row.code);
+        EXPECT_EQ(error->nativeMessage(), row.code == unsupported ? "invalid request" : "");
     }
+    EXPECT_TRUE(sink->events().empty()) << "a refused download leaves the stream alone";
 }
 
 TEST(AmazonS3StorageItem, PathWithAndWithoutTheBucket)
