@@ -49,6 +49,15 @@ bool StorageItemUtil::textLess(std::string_view a, std::string_view b)
     return nfc(a) < nfc(b);
 }
 
+bool StorageItemUtil::sameName(std::string_view a, std::string_view b)
+{
+    if (a == b)
+        return true;
+    if (isAscii(a) && isAscii(b))
+        return false;
+    return nfc(a) == nfc(b);
+}
+
 bool StorageItemUtil::compareByName(const StorageItem& a, const StorageItem& b)
 {
     return textLess(a.displayName(), b.displayName());

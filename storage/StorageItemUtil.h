@@ -32,6 +32,9 @@ public:
     static bool compareByType(const StorageItem& a, const StorageItem& b);
     // The text order above.
     static bool textLess(std::string_view a, std::string_view b);
+    // Equal as names: the same NFC form (composed and decomposed spellings match),
+    // letter case kept.
+    static bool sameName(std::string_view a, std::string_view b);
     // The kind key that compareByType compares.
     static std::string kindKey(const StorageItem& item);
 
