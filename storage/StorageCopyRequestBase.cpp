@@ -1,0 +1,99 @@
+#include "storage/StorageCopyRequestBase.h"
+
+#include "platform/Dispatch.h"
+#include "storage/StorageCopyRequestDelegate.h"
+#include "storage/StorageItem.h"
+#include "storage/StorageItemUtil.h"
+
+StorageCopyRequestBase::StorageCopyRequestBase(std::weak_ptr<StorageCopyRequestDelegate> delegate, bool doNotConfirm)
+    : m_delegate(std::move(delegate)), m_doNotConfirm(doNotConfirm)
+{
+}
+
+void StorageCopyRequestBase::cancel()
+{
+    if (m_currentRequest)
+        m_currentRequest->cancel();
+}
+
+void StorageCopyRequestBase::stepDone(std::optional<StorageError> error, const std::function<void()>& next)
+{
+    m_currentRequest.reset();
+    if (error) {
+        completeLater(std::move(error));
+        return;
+    }
+    next();
+}
+
+void StorageCopyRequestBase::runStep(std::shared_ptr<StorageRequest> request, std::function<void()> next)
+{
+    m_currentRequest = request;
+    auto me = self();
+    request->execute([me, next = std::move(next)](std::optional<StorageError> error) {
+        me->stepDone(std::move(error), next);
+    });
+}
+
+void StorageCopyRequestBase::findExistingNames(const std::shared_ptr<StorageItem>& folder,
+                                               const std::optional<std::string>& name, const StorageItem& source,
+                                               std::function<void()> next)
+{
+    const auto children = folder->children();
+    if (!children) {
+        // Listed without a result: nothing tells whether the name is free, and going
+        // on might replace a file without asking.
+        completeLater(StorageError(StorageError::Code::fileOrFolderRemoved, ""));
+        return;
+    }
+    const std::string wanted = name.value_or(source.displayName());
+    bool exists = false;
+    for (const auto& child : *children) {
+        if (StorageItemUtil::sameName(child->displayName(), wanted)) {
+            exists = true;
+            break;
+        }
+    }
+    if (!exists) {
+        next();
+        return;
+    }
+    m_state = State::confirming;
+    const auto delegate = m_delegate.lock();
+    if (!delegate) {
+        // Nobody can be asked (the window closed): keep what is there.
+        overwriteConfirmed(OverwriteConfirmResult::abort, false, next);
+        return;
+    }
+    auto me = self();
+    delegate->confirmOverwrite(me, source.displayName(),
+                               [me, next = std::move(next)](OverwriteConfirmResult result, bool doNotConfirm) {
+                                   me->overwriteConfirmed(result, doNotConfirm, next);
+                               });
+}
+
+void StorageCopyRequestBase::overwriteConfirmed(OverwriteConfirmResult result, bool doNotConfirm,
+                                                const std::function<void()>& next)
+{
+    m_doNotConfirm = doNotConfirm;
+    if (result == OverwriteConfirmResult::overwrite) {
+        next();
+        return;
+    }
+    complete(StorageError(StorageError::Code::canceled, ""));
+}
+
+void StorageCopyRequestBase::complete(std::optional<StorageError> error)
+{
+    m_state = State::completed;
+    if (auto completion = std::move(m_completion)) {
+        m_completion = nullptr;
+        completion(std::move(error));
+    }
+}
+
+void StorageCopyRequestBase::completeLater(std::optional<StorageError> error)
+{
+    auto me = self();
+    platform::DispatchQueue::main()->async([me, error = std::move(error)] { me->complete(error); });
+}
