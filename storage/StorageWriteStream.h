@@ -24,7 +24,8 @@ public:
     virtual std::optional<StorageError> lastError() const = 0;
     // Appends the bytes; false means stop (failed or canceled, lastError() tells why).
     virtual bool write(StorageByteView data) = 0;
-    // The data is complete (a local file becomes visible as complete).
+    // The data is complete (a local file becomes visible as complete). When finishing
+    // fails, lastError() tells why afterwards; after a close that worked it is none.
     virtual void close() = 0;
     // The transfer is abandoned.
     virtual void cancel() = 0;

@@ -6,7 +6,7 @@
 //       ::testing::Values(testsupport::StorageContractParam{"Memory", [] { return ...; }}),
 //       testsupport::StorageContractParam::name);
 //
-// Each test gets a new environment: one empty folder of the storage, never listed,
+// The test program links storagetestsupport. Each test gets a new environment: one empty folder of the storage, never listed,
 // into which the suite uploads, lists, downloads and deletes through the storage's
 // own requests. Files are small (a few hundred KiB) so that network backends stay fast.
 #pragma once
