@@ -2,12 +2,13 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build programs run test clean
 
 all: build
 
+# `make run` needs no test servers; the variable reaches its prerequisites.
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(DEPS_FLAGS)
 
 configure: deps
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja
@@ -15,11 +16,16 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The programs and what they load, without the tests and benchmarks.
+programs: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target programs
+
+run: DEPS_FLAGS = --no-test-peers
+run: programs
 	$(BUILD)/bin/quillmere
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@scripts/run-tests $(BUILD) $(JOBS)
 
 clean:
 	rm -rf $(BUILD)
