@@ -345,6 +345,28 @@ TEST_F(AmazonS3TreeUpdatesTest, AnItemCutOffFromTheTreeRefusesEveryRequest)
     EXPECT_EQ(run(*listed(childNamed(*bucketItem, "a"), "b.txt")->getPermissionRequest()), std::nullopt);
 }
 
+TEST_F(AmazonS3TreeUpdatesTest, RequestsLetGoOfTheirItemsOnceDoneOrNeverRun)
+{
+    // The new item of an upload points at its request and the request's callbacks hold
+    // the item: neither may keep the other alive.
+    std::weak_ptr<StorageRequest> neverRun = bucketItem->uploadRequest(bytes("x"), "memory", "idle.txt", false);
+    EXPECT_TRUE(neverRun.expired());
+
+    const auto file = childNamed(*bucketItem, "x.txt");
+    std::vector<std::weak_ptr<StorageRequest>> finished;
+    for (const auto& request :
+         {bucketItem->uploadRequest(bytes("x"), "memory", "u.txt", false), file->getPermissionRequest(),
+          file->downloadRequest(std::nullopt, std::make_shared<MemoryWriteStream>(), "s", false),
+          folderA->enumChildrenRequest(), bucketItem->createFolderRequest("nf", std::nullopt),
+          file->deleteRequest(false)}) {
+        EXPECT_EQ(run(*request), std::nullopt);
+        finished.push_back(request);
+    }
+    testsupport::pumpFor(std::chrono::milliseconds(100));
+    for (std::size_t i = 0; i < finished.size(); ++i)
+        EXPECT_TRUE(finished[i].expired()) << "request " << i;
+}
+
 class AmazonS3BucketRegionTest : public S3StorageServerTest {};
 
 TEST_F(AmazonS3BucketRegionTest, AnAmazonRootTakesTheRegionOfTheChosenRow)
