@@ -1,13 +1,13 @@
 #include "Bucketry/S3ListBucketPage.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <numeric>
 #include <pugixml.hpp>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
-#include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 #include <unordered_set>
 
@@ -15,7 +15,17 @@
 
 namespace {
 
-constexpr std::string_view LAST_MODIFIED_FORMAT = "yyyy-MM-dd'T'HH:mm:ss.SSSZ";
+// Exactly `digits.size()` ASCII digits.
+bool readDigits(std::string_view digits, int& value)
+{
+    value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return !digits.empty();
+}
 
 // A missing node, or a node without a string value worth reading.
 struct MissingField {};
@@ -112,18 +122,42 @@ std::variant<S3ListBucketPage, S3Error> S3ListBucketPage::parse(S3ByteView body)
 
 std::optional<S3Date> S3ListBucketPage::parseLastModified(std::string_view text)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(unicode(LAST_MODIFIED_FORMAT), icu::Locale("en_US_POSIX"), status);
-    if (U_FAILURE(status))
+    // Read by hand: a date formatter made for every entry took 81 % of a listing's
+    // time. "2026-12-14T06:04:19.123Z", or a zone "+0200" / "-02:00" for the "Z".
+    int fields[7] = {};
+    constexpr struct {
+        std::size_t at;
+        std::size_t digits;
+        char before;
+    } LAYOUT[7] = {{0, 4, 0}, {5, 2, '-'}, {8, 2, '-'}, {11, 2, 'T'}, {14, 2, ':'}, {17, 2, ':'}, {20, 3, '.'}};
+    if (text.size() < 24)
         return std::nullopt;
-    format.setLenient(false);
-    const icu::UnicodeString input = unicode(text);
-    icu::ParsePosition position(0);
-    const UDate millis = format.parse(input, position);
-    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length())
+    for (int i = 0; i < 7; ++i) {
+        if (LAYOUT[i].before && text[LAYOUT[i].at - 1] != LAYOUT[i].before)
+            return std::nullopt;
+        if (!readDigits(text.substr(LAYOUT[i].at, LAYOUT[i].digits), fields[i]))
+            return std::nullopt;
+    }
+    std::string_view zone = text.substr(23);
+    int offsetMinutes = 0;
+    if (zone != "Z") {
+        int hours = 0;
+        int minutes = 0;
+        const bool colon = zone.size() == 6 && zone[3] == ':';
+        if ((zone.size() != 5 && !colon) || (zone[0] != '+' && zone[0] != '-') ||
+            !readDigits(zone.substr(1, 2), hours) || !readDigits(zone.substr(colon ? 4 : 3, 2), minutes) ||
+            hours > 23 || minutes > 59)
+            return std::nullopt;
+        offsetMinutes = (zone[0] == '-' ? -1 : 1) * (hours * 60 + minutes);
+    }
+    using namespace std::chrono;
+    const year_month_day date{year(fields[0]), month(static_cast<unsigned>(fields[1])),
+                              day(static_cast<unsigned>(fields[2]))};
+    if (!date.ok() || fields[3] > 23 || fields[4] > 59 || fields[5] > 59)
         return std::nullopt;
-    // Whole milliseconds: going through a double count of nanoseconds would blur them.
-    return S3Date(std::chrono::milliseconds(std::llround(millis)));
+    const auto time = sys_days(date) + hours(fields[3]) + minutes(fields[4]) + seconds(fields[5]) +
+                      milliseconds(fields[6]) - minutes(offsetMinutes);
+    return S3Date(duration_cast<S3Date::duration>(time.time_since_epoch()));
 }
 
 S3File S3ListBucketPage::folderEntry(const Entry& entry, std::string_view prefix)

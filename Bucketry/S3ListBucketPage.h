@@ -36,8 +36,9 @@ struct S3ListBucketPage {
     // "InvalidXml" error and no entries at all.
     static std::variant<S3ListBucketPage, S3Error> parse(S3ByteView body);
 
-    // "yyyy-MM-dd'T'HH:mm:ss.SSSZ", read with a fixed locale so that the user's
-    // calendar or digits never change what a server's time means.
+    // "yyyy-MM-dd'T'HH:mm:ss.SSSZ" with ASCII digits and a Gregorian calendar, so
+    // that the user's calendar or digits never change what a server's time means; the
+    // zone is "Z", "+hhmm" or "+hh:mm" (or "-"). Anything else gives none.
     static std::optional<S3Date> parseLastModified(std::string_view text);
 
     // The folder entry for a key listed under `prefix`: the first occurrence of the
