@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <algorithm>
 #include <random>
 #include <unistd.h>
 
@@ -52,20 +53,42 @@ S3FileDownloadStream::~S3FileDownloadStream()
 
 bool S3FileDownloadStream::write(S3ByteView data)
 {
-    if (m_fileHandle < 0)
+    if (m_fileHandle < 0 || m_writeFailed)
         return false;
-    const std::uint8_t* next = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(m_fileHandle, next, left);
+    // A chunk that fills the block on its own goes straight out.
+    if (m_buffer.empty() && data.size() >= WRITE_BLOCK_BYTES)
+        return writeAll(data.data(), data.size());
+    if (m_buffer.capacity() < WRITE_BLOCK_BYTES)
+        m_buffer.reserve(WRITE_BLOCK_BYTES);
+    const std::size_t room = WRITE_BLOCK_BYTES - m_buffer.size();
+    const std::size_t taken = std::min(room, data.size());
+    m_buffer.insert(m_buffer.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(taken));
+    if (m_buffer.size() < WRITE_BLOCK_BYTES)
+        return true;
+    if (!flush())
+        return false;
+    return write(data.subspan(taken));
+}
+
+bool S3FileDownloadStream::flush()
+{
+    const bool written = writeAll(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+    return written;
+}
+
+bool S3FileDownloadStream::writeAll(const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(m_fileHandle, data, size);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             m_writeFailed = true;
             return false;
         }
-        next += written;
-        left -= static_cast<size_t>(written);
+        data += written;
+        size -= static_cast<size_t>(written);
     }
     return true;
 }
@@ -79,7 +102,7 @@ void S3FileDownloadStream::closeFile()
 
 std::optional<S3Error> S3FileDownloadStream::commit()
 {
-    if (m_fileHandle < 0 || m_writeFailed) {
+    if (m_fileHandle < 0 || m_writeFailed || !flush()) {
         discard();
         return S3Error::fileCreationError();
     }

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "Bucketry/S3DownloadStream.h"
 #include "Bucketry/S3Error.h"
@@ -37,12 +38,19 @@ public:
     // The temporary file's path while there is one; for tests.
     const std::filesystem::path& temporaryPath() const { return m_temporaryPath; }
 
+    // Bytes gathered before one write(2): chunks arrive in whatever size the socket
+    // gave, and a write per chunk cost more than the copy into this buffer.
+    static constexpr std::size_t WRITE_BLOCK_BYTES = 256 * 1024;
+
 private:
     void closeFile();
+    bool writeAll(const std::uint8_t* data, std::size_t size);
+    bool flush();
 
     const std::filesystem::path m_path;
     std::filesystem::path m_temporaryPath;
     int m_fileHandle = -1;
     bool m_writeFailed = false;
+    std::vector<std::uint8_t> m_buffer;  // not yet written; below WRITE_BLOCK_BYTES
     std::optional<S3Error> m_s3Error;
 };

@@ -1,7 +1,10 @@
 // Transfer benchmark of the S3 client framework: uploads a generated file of a
 // given size through the upload request (one PUT up to 10 MiB, multipart above),
-// downloads it again into a second file, checks that the bytes are the same, and
-// prints MiB/s, CPU seconds per GiB and peak resident memory of each direction.
+// downloads it again into a second file, once in this process and once in a fresh
+// process that only downloads (so its peak memory is not the upload's leftovers),
+// checks that the bytes are the same, lists a folder of 10,000 keys, and prints
+// MiB/s, CPU seconds per GiB (or CPU seconds for the listing) and peak resident
+// memory of each. Every run uses a fresh bucket and removes what it made.
 //
 // By default it starts the test S3 server (node tests/peers/s3server.js on
 // 127.0.0.1, port 0) and stops it at the end; --endpoint points it at any other
@@ -16,12 +19,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -32,8 +37,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Bucketry/S3Bucket.h"
 #include "Bucketry/S3FileDownloadStream.h"
 #include "Bucketry/S3FileUploadStream.h"
+#include "Bucketry/S3ListBucketRequest.h"
 #include "Bucketry/S3Request.h"
 #include "Bucketry/S3UploadFileRequest.h"
 #include "platform/Dispatch.h"
@@ -54,13 +61,19 @@ struct Options {
     std::string bucket = "transfer-bench";
     std::filesystem::path dir = std::filesystem::temp_directory_path();
     bool v2 = false;
+    int listKeys = 10000;  // 0: no listing run
+    // Internal: the fresh process that only downloads `key` of `bucket` into `target`.
+    bool downloadOnly = false;
+    std::string key;
+    std::filesystem::path target;
 };
 
 [[noreturn]] void usage(const std::string& problem)
 {
     std::cerr << problem << "\n"
               << "usage: bucketry_transfer_bench [--size N[KiB|MiB|GiB]] [--endpoint host:port] [--https]\n"
-                 "       [--access-key K] [--secret-key S] [--region R] [--bucket B] [--dir D] [--v2]\n";
+                 "       [--access-key K] [--secret-key S] [--region R] [--bucket PREFIX] [--dir D] [--v2]\n"
+                 "       [--list-keys N]\n";
     std::exit(2);
 }
 
@@ -113,6 +126,14 @@ Options parseOptions(int argc, char** argv)
             options.dir = value();
         else if (name == "--v2")
             options.v2 = true;
+        else if (name == "--list-keys")
+            options.listKeys = std::stoi(value());
+        else if (name == "--download-only")
+            options.downloadOnly = true;
+        else if (name == "--key")
+            options.key = value();
+        else if (name == "--target")
+            options.target = value();
         else
             usage("unknown option: " + name);
     }
@@ -213,9 +234,17 @@ public:
                                std::shared_ptr<S3DownloadStream> sink = nullptr)
     {
         Awaited<std::optional<S3Error>> done;
-        S3Request::request(method, std::nullopt, makePathAndQuery(bucket, path), std::nullopt, {}, std::move(sink),
-                           [&done](S3RestResponse response) { done.set(checkResponse(response, false)); });
+        start(method, bucket, path, [&done](std::optional<S3Error> error) { done.set(std::move(error)); }, std::move(sink));
         return done.wait();
+    }
+    // The same without waiting; the completion runs on the exchange's delegate queue.
+    void start(const std::string& method, const std::string& bucket, const std::string& path,
+               std::function<void(std::optional<S3Error>)> completion, std::shared_ptr<S3DownloadStream> sink = nullptr)
+    {
+        S3Request::request(method, std::nullopt, makePathAndQuery(bucket, path), std::nullopt, {}, std::move(sink),
+                           [completion = std::move(completion)](S3RestResponse response) {
+                               completion(checkResponse(response, false));
+                           });
     }
 };
 
@@ -234,9 +263,17 @@ public:
     {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
         const double cpu = cpuSeconds() - m_cpu;
-        std::printf("%-8s %10.1f MiB in %7.2f s: %8.1f MiB/s, %6.2f CPU s/GiB, peak resident %6.1f MiB\n", what,
+        std::printf("%-13s %10.1f MiB in %7.2f s: %8.1f MiB/s, %6.2f CPU s/GiB, peak resident %6.1f MiB\n", what,
                     static_cast<double>(bytes) / MIB, seconds, static_cast<double>(bytes) / MIB / seconds,
                     cpu / (static_cast<double>(bytes) / GIB), peakResidentMiB());
+        std::fflush(stdout);
+    }
+
+    void printListing(int keys) const
+    {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        std::printf("%-13s %10d keys in %7.2f s: %6.3f CPU s, peak resident %6.1f MiB\n", "listing", keys, seconds,
+                    cpuSeconds() - m_cpu, peakResidentMiB());
         std::fflush(stdout);
     }
 
@@ -302,6 +339,147 @@ int fail(const std::string& what, const std::optional<S3Error>& error)
     return 1;
 }
 
+// Removes the files a run made, on every way out of main.
+struct RemovedAtExit {
+    std::vector<std::filesystem::path> paths;
+    ~RemovedAtExit()
+    {
+        for (const auto& path : paths) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    }
+};
+
+// The object into a file, measured as "label".
+int download(const S3Info& info, const std::string& bucket, const std::string& key,
+             const std::filesystem::path& target, std::uint64_t size, const char* label)
+{
+    Measure measure;
+    auto sink = std::make_shared<S3FileDownloadStream>(target);
+    if (sink->error())
+        return fail("create " + target.string(), sink->error());
+    auto error = std::make_shared<Exchange>(info)->run("GET", bucket, key, sink);
+    if (!error)
+        error = sink->commit();
+    if (error)
+        return fail(label, error);
+    measure.print(label, size);
+    return 0;
+}
+
+// The same download in a fresh process of this program, which prints its own line.
+int downloadInFreshProcess(const Options& options, const S3Info& info, const std::string& bucket,
+                           const std::string& key, const std::filesystem::path& target)
+{
+    const std::string endpoint = info.endPoint + ":" + std::to_string(info.port.value_or(options.https ? 443 : 80));
+    std::vector<std::string> args{"bucketry_transfer_bench", "--download-only", "--endpoint", endpoint,
+                                  "--access-key", options.accessKey, "--secret-key", options.secretKey,
+                                  "--region", options.region, "--bucket", bucket, "--key", key,
+                                  "--target", target.string(), "--size", std::to_string(options.size)};
+    if (options.https)
+        args.push_back("--https");
+    if (options.v2)
+        args.push_back("--v2");
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execv("/proc/self/exe", argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 1;
+    return WEXITSTATUS(status);
+}
+
+// Empty objects "list/k00000" ... in `bucket`, `inFlight` PUTs at a time.
+bool putEmptyObjects(const S3Info& info, const std::string& bucket, int count)
+{
+    constexpr int IN_FLIGHT = 32;
+    struct State {
+        std::mutex mutex;
+        int next = 0;
+        int done = 0;
+        bool failed = false;
+    };
+    auto state = std::make_shared<State>();
+    std::function<void()> startNext;
+    startNext = [&info, &bucket, count, state, &startNext] {
+        int index = 0;
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->next >= count || state->failed)
+                return;
+            index = state->next++;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "/list/k%05d", index);
+        auto put = std::make_shared<Exchange>(info);
+        put->start("PUT", bucket, name, [state, &startNext](std::optional<S3Error> error) {
+            if (error) {
+                std::lock_guard lock(state->mutex);
+                state->failed = true;
+            }
+            startNext();
+            // Counted last: once all are counted, nothing touches this function's locals.
+            std::lock_guard lock(state->mutex);
+            state->done += 1;
+        });
+    };
+    for (int i = 0; i < IN_FLIGHT; ++i)
+        startNext();
+    platform::MainQueue::runMainLoopUntil(
+        [&] {
+            std::lock_guard lock(state->mutex);
+            return state->done >= state->next && (state->next >= count || state->failed);
+        },
+        TRANSFER_TIMEOUT);
+    std::lock_guard lock(state->mutex);
+    return !state->failed && state->done == count;
+}
+
+// Lists "/list/" through the listing request (all pages), measured.
+int listing(const S3Info& info, const std::string& bucket, int keys)
+{
+    Measure measure;
+    Awaited<std::pair<std::size_t, std::optional<S3Error>>> done;
+    auto request = std::make_shared<S3ListBucketRequest>(info);
+    request->request(bucket, std::nullopt, "/list/", [&done](std::vector<S3File> files, std::optional<S3Error> error) {
+        done.set({files.size(), std::move(error)});
+    });
+    const auto [count, error] = done.wait();
+    if (error)
+        return fail("listing", error);
+    if (count != static_cast<std::size_t>(keys)) {
+        std::cerr << "listing: " << count << " entries, not " << keys << "\n";
+        return 1;
+    }
+    measure.printListing(keys);
+    return 0;
+}
+
+// Everything in the bucket, then the bucket itself.
+void removeBucket(const S3Info& info, const std::string& bucket)
+{
+    const auto handle = std::make_shared<S3Bucket>(info, bucket, info.regionName);
+    // A folder delete takes one listing page (1000 keys) at a time.
+    for (int round = 0; round < 100; ++round) {
+        Awaited<std::optional<S3Error>> emptied;
+        handle->remove("/", [&emptied](std::shared_ptr<S3Request>, std::optional<S3Error> error) {
+            emptied.set(std::move(error));
+        });
+        if (emptied.wait())
+            break;
+        if (!std::make_shared<Exchange>(info)->run("DELETE", bucket, ""))
+            return;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -331,61 +509,61 @@ int main(int argc, char** argv)
         info.endPoint = "localhost";
         info.port = port;
     }
-    std::printf("endpoint %s:%d, bucket %s, %llu bytes\n", info.endPoint.c_str(), info.port.value_or(0),
-                options.bucket.c_str(), static_cast<unsigned long long>(options.size));
+    if (options.downloadOnly)
+        return download(info, options.bucket, options.key, options.target, options.size, "download-only");
 
     const auto tag = std::to_string(::getpid());
     const auto source = options.dir / ("bucketry-bench-up-" + tag);
     const auto target = options.dir / ("bucketry-bench-down-" + tag);
+    const auto freshTarget = options.dir / ("bucketry-bench-fresh-" + tag);
+    const RemovedAtExit removed{{source, target, freshTarget}};
     const std::string key = "/bench-" + tag;
+    // A fresh bucket each run: a plain s3rver refuses to create one that exists.
+    const std::string bucket = options.bucket + "-" + tag + "-" + std::to_string(std::time(nullptr));
+    std::printf("endpoint %s:%d, bucket %s, %llu bytes\n", info.endPoint.c_str(), info.port.value_or(0),
+                bucket.c_str(), static_cast<unsigned long long>(options.size));
     if (!writePattern(source, options.size)) {
         std::cerr << "cannot write " << source << "\n";
         return 1;
     }
-
-    // An existing bucket of ours is fine.
-    if (auto error = std::make_shared<Exchange>(info)->run("PUT", options.bucket, "");
-        error && error->code != "BucketAlreadyOwnedByYou" && error->code != "BucketAlreadyExists")
-        return fail("create bucket", error);
+    if (auto error = std::make_shared<Exchange>(info)->run("PUT", bucket, ""))
+        return fail("create bucket " + bucket, error);
 
     int status = 0;
     {
         Measure measure;
         auto stream = std::make_shared<S3FileUploadStream>(source);
         if (stream->error())
-            return fail("open " + source.string(), stream->error());
+            status = fail("open " + source.string(), stream->error());
         Awaited<std::optional<S3Error>> done;
         auto upload = std::make_shared<S3UploadFileRequest>(info);
-        upload->request(options.bucket, std::nullopt, stream, key,
-                        [&done](std::optional<S3UploadFileResponse>, std::optional<S3Error> error) {
-                            done.set(std::move(error));
-                        });
-        if (auto error = done.wait())
-            status = fail("upload", error);
-        else
-            measure.print("upload", options.size);
+        if (status == 0) {
+            upload->request(bucket, std::nullopt, stream, key,
+                            [&done](std::optional<S3UploadFileResponse>, std::optional<S3Error> error) {
+                                done.set(std::move(error));
+                            });
+            if (auto error = done.wait())
+                status = fail("upload", error);
+            else
+                measure.print("upload", options.size);
+        }
     }
+    if (status == 0)
+        status = download(info, bucket, key, target, options.size, "download");
+    if (status == 0)
+        status = downloadInFreshProcess(options, info, bucket, key, freshTarget);
     if (status == 0) {
-        Measure measure;
-        auto sink = std::make_shared<S3FileDownloadStream>(target);
-        if (sink->error())
-            return fail("create " + target.string(), sink->error());
-        auto error = std::make_shared<Exchange>(info)->run("GET", options.bucket, key, sink);
-        if (!error)
-            error = sink->commit();
-        if (error)
-            status = fail("download", error);
-        else
-            measure.print("download", options.size);
-    }
-    if (status == 0) {
-        const bool same = sameBytes(source, target);
+        const bool same = sameBytes(source, target) && sameBytes(source, freshTarget);
         std::printf("bytes: %s\n", same ? "identical" : "DIFFERENT");
         status = same ? 0 : 1;
     }
+    if (status == 0 && options.listKeys > 0) {
+        if (!putEmptyObjects(info, bucket, options.listKeys))
+            status = fail("store the keys to list", std::nullopt);
+        else
+            status = listing(info, bucket, options.listKeys);
+    }
 
-    std::make_shared<Exchange>(info)->run("DELETE", options.bucket, key);
-    std::filesystem::remove(source);
-    std::filesystem::remove(target);
+    removeBucket(info, bucket);
     return status;
 }

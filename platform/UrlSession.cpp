@@ -114,7 +114,9 @@ public:
             }
             m_heldBytes += size;
         }
-        auto chunk = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);
+        // Same element type on both sides: one memcpy rather than a converting loop.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+        auto chunk = std::make_shared<const std::vector<std::uint8_t>>(bytes, bytes + size);
         post([this, chunk] {
             if (auto delegate = liveDelegate())
                 delegate->didReceiveData(*m_session, *this, *chunk);

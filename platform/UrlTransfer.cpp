@@ -13,6 +13,8 @@ using Clock = std::chrono::steady_clock;
 
 // Longest wait in one poll, so a stalled peer is noticed without a wake-up.
 constexpr auto POLL_SLICE = std::chrono::milliseconds(500);
+// The most body bytes curl hands over in one write call.
+constexpr long RECEIVE_BUFFER_BYTES = 256 * 1024;
 
 CURL* easyOf(void* p) { return static_cast<CURL*>(p); }
 CURLM* multiOf(void* p) { return static_cast<CURLM*>(p); }
@@ -257,6 +259,9 @@ std::optional<UrlError> UrlTransfer::configure(const Attempt& attempt)
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &UrlTransfer::onWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    // Larger body chunks than curl's 16 KiB: each chunk is one hop to the delegate
+    // queue, and at 16 KiB the hops cost a download more than its bytes did.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &UrlTransfer::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);

@@ -188,8 +188,11 @@ TEST_F(S3BucketServerTest, ACanceledOrBrokenDownloadLeavesTheOldFile)
         });
         done.returned();
         if (c.cancel) {
-            ASSERT_TRUE(testsupport::pumpUntil([&] { return temporarySize() == size / 4; }))
-                << "the first quarter never arrived";
+            ASSERT_TRUE(testsupport::pumpUntil([&] {
+                const auto progress = request->progress();
+                return progress && progress->percent >= 25.0;
+            })) << "the first quarter never arrived";
+            EXPECT_TRUE(temporarySize()) << "no temporary file beside the target";
             EXPECT_EQ(fs::exists(file), c.oldFile);
             if (c.oldFile) {
                 EXPECT_EQ(readFile(file), oldContent);

@@ -60,11 +60,35 @@ TEST_F(S3DownloadStreamTest, FileSinkReplacesAnExistingFileOnlyWhenCommitted)
     // While it runs the target is the old file; the bytes wait beside it.
     EXPECT_EQ(contents(target), old);
     EXPECT_EQ(sink.temporaryPath().parent_path(), m_dir);
-    EXPECT_EQ(contents(sink.temporaryPath()), "new bytes");
+    EXPECT_TRUE(fs::exists(sink.temporaryPath()));
 
     EXPECT_EQ(sink.commit(), std::nullopt);
     EXPECT_EQ(contents(target), "new bytes");
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+}
+
+// Chunks of any size come out as the same bytes; less than a block waits in memory,
+// and a file grows by a block or more at a time.
+TEST_F(S3DownloadStreamTest, FileSinkGathersChunksIntoBlocks)
+{
+    constexpr std::size_t BLOCK = S3FileDownloadStream::WRITE_BLOCK_BYTES;
+    const fs::path target = m_dir / "blocks.bin";
+    std::string expected;
+    S3FileDownloadStream sink(target);
+    for (const std::size_t size : {std::size_t(1), BLOCK - 1, BLOCK, BLOCK + 7, std::size_t(16384), 3 * BLOCK, std::size_t(0),
+                                   std::size_t(5)}) {
+        std::string chunk(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            chunk[i] = static_cast<char>('a' + (expected.size() + i) % 26);
+        expected += chunk;
+        const auto before = fs::file_size(sink.temporaryPath());
+        ASSERT_TRUE(sink.write(s3Bytes(chunk))) << size;
+        const auto after = fs::file_size(sink.temporaryPath());
+        EXPECT_LT(expected.size() - after, BLOCK) << size;
+        EXPECT_TRUE(after == before || after - before >= BLOCK) << "grew by " << after - before << " at " << size;
+    }
+    EXPECT_EQ(sink.commit(), std::nullopt);
+    EXPECT_EQ(contents(target), expected);
 }
 
 TEST_F(S3DownloadStreamTest, FileSinkWithoutCommitLeavesTheOldFileAndNoTemporaryOne)
