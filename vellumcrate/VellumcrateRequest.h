@@ -55,6 +55,8 @@ public:
     struct Initialization;
     // The answer of the session keep-alive (VellumcratePutSessionRequest.h).
     struct PutSession;
+    // One page of a room's notifications (VellumcrateGetNotificationRequest.h).
+    struct Notification;
 
     using Parameters = std::map<std::string, std::string>;
     using Headers = std::map<std::string, std::string>;

@@ -30,7 +30,12 @@
  *                                          200 {}; the activity is kept
  *   /v1/auth/put_session.json              200 {"current_time": now, "login_session_time":
  *                                          now + the session seconds (3600 unless set)}
- *   The two take "Authorization" only when it equals, raw, the token of a record in the
+ *   /v1/notification/get_notify.json (room, id, limit, desc, page)
+ *                                          200 {"last_id": the room's newest id (0 without
+ *                                          events), "notify": the room's events whose id is
+ *                                          above "id", newest first, the slice from
+ *                                          (page - 1) * limit to page * limit}
+ *   The three take "Authorization" only when it equals, raw, the token of a record in the
  *   user table; otherwise 401 "4007".
  *   /v1/feedback/send.json (body)          200 {"body": the text, "length": its characters}
  *
@@ -52,6 +57,8 @@
  *   GET    /__control/activities       the activities posted: [{"room", "act", and "key",
  *                                      "value_jp", "value_en" when sent}, ...]
  *   PUT    /__control/session?seconds=N   what put_session adds to now
+ *   POST   /__control/notifies         {"room": R, "events": [service event, ...]}: adds the
+ *                                      events to room R; each "id" is a text of digits
  *   POST   /__control/io/emit          {"event": name, "items": [...], "room": R}: emits to the
  *                                      sockets in room R, or to every socket without "room"
  *   POST   /__control/io/drop          closes every socket's transport without a Socket.IO
@@ -275,6 +282,30 @@ endpoints.set('/auth/put_session.json', (req, params, res, record) => {
   sendJson(res, 200, { current_time: now, login_session_time: now + sessionSeconds }, record);
 });
 
+// ---- notification lists ----
+
+let rooms = new Map();  // room -> [event], any order
+resetHooks.push(() => {
+  rooms = new Map();
+});
+
+const isDigits = (text) => typeof text === 'string' && /^[0-9]+$/.test(text);
+
+endpoints.set('/notification/get_notify.json', (req, params, res, record) => {
+  if (!authorized(req)) return sendServiceError(res, 4007, record);
+  const events = rooms.get(params.get('room')) || [];
+  const after = isDigits(params.get('id')) ? BigInt(params.get('id')) : 0n;
+  const limit = Math.max(0, Number.parseInt(params.get('limit'), 10) || 0);
+  const page = Math.max(1, Number.parseInt(params.get('page'), 10) || 1);
+  const newestFirst = events.filter(e => BigInt(e.id) > after).sort((a, b) => {
+    const [x, y] = [BigInt(a.id), BigInt(b.id)];
+    return x === y ? 0 : (y > x ? 1 : -1);
+  });
+  const lastId = events.reduce((max, e) => (BigInt(e.id) > max ? BigInt(e.id) : max), 0n);
+  // BigInt has no JSON form; the ids of the tests fit a double.
+  sendJson(res, 200, { last_id: Number(lastId), notify: newestFirst.slice((page - 1) * limit, page * limit) }, record);
+});
+
 endpoints.set('/feedback/send.json', (req, params, res, record) => {
   const body = params.has('body') ? params.get('body') : '';
   sendJson(res, 200, { body, length: [...body].length }, record);
@@ -359,6 +390,15 @@ const controls = new Map([
     return { dropped };
   }],
   ['GET activities', () => activities],
+  ['POST notifies', (query, body) => {
+    const spec = parseJsonBody(body);
+    if (typeof spec.room !== 'string') throw new Error('"room" names the room');
+    if (!Array.isArray(spec.events) || !spec.events.every(e => e && isDigits(e.id))) {
+      throw new Error('"events" is a list of events whose "id" is a text of digits');
+    }
+    rooms.set(spec.room, (rooms.get(spec.room) || []).concat(spec.events));
+    return {};
+  }],
   ['PUT session', (query) => {
     const seconds = Number(query.get('seconds'));
     if (!Number.isInteger(seconds)) throw new Error('seconds must be a whole number');

@@ -167,6 +167,11 @@ std::vector<nlohmann::json> VellumcrateFake::activities()
     return std::vector<nlohmann::json>(list.begin(), list.end());
 }
 
+bool VellumcrateFake::addNotifies(const std::string& room, const nlohmann::json& events)
+{
+    return control("POST", "notifies", nlohmann::json{{"room", room}, {"events", events}}.dump()).is_object();
+}
+
 bool VellumcrateFake::setSessionSeconds(long long seconds)
 {
     return control("PUT", "session", {}, {{"seconds", std::to_string(seconds)}}).is_object();

@@ -100,6 +100,8 @@ public:
 
     // The activities posted so far, each {"room", "act", and "key", "value_jp", "value_en" when sent}.
     std::vector<nlohmann::json> activities();
+    // Adds service events (each "id" a text of digits) to a room's notification list.
+    bool addNotifies(const std::string& room, const nlohmann::json& events);
     // What put_session adds to the service's now.
     bool setSessionSeconds(long long seconds);
 
