@@ -60,18 +60,6 @@ std::string folderPath()
     return SystemInfos::createDirectory(SystemInfos::applicationDataPath() + InitializeInfo::INITIALIZE_INFO_FOLDER);
 }
 
-std::optional<std::string> readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad())
-        return std::nullopt;
-    return content.str();
-}
-
 bool isUtf8(const std::string& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -257,7 +245,7 @@ std::string InitializeInfo::filePath()
 bool InitializeInfo::load()
 {
     std::optional<InitializeInfoFile> file;
-    if (const std::optional<std::string> content = readFile(filePath()); content && isUtf8(*content)) {
+    if (const std::optional<std::string> content = platform::readFile(filePath()); content && isUtf8(*content)) {
         std::vector<std::string> decoded;
         for (const std::string& line : split(*content, '\n')) {
             std::uint16_t salt = 0;

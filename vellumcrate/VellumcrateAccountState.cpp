@@ -1,9 +1,7 @@
 #include "vellumcrate/VellumcrateAccountState.h"
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "lib/JSON.h"
 #include "lib/Logger.h"
@@ -18,18 +16,6 @@ std::string stateFilePath(const std::string& accountID)
     const std::string folder =
         SystemInfos::createDirectory(SystemInfos::applicationDataPath() + VellumcrateAccountState::FOLDER);
     return Path::join(folder, accountID + VellumcrateAccountState::FILE_EXTENSION);
-}
-
-std::optional<std::string> readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad())
-        return std::nullopt;
-    return content.str();
 }
 
 void log(const std::string& text, Logger::LogLevel level)
@@ -47,7 +33,7 @@ VellumcrateAccountState::VellumcrateAccountState(std::string accountID)
 
 void VellumcrateAccountState::load()
 {
-    const auto content = readFile(m_filePath);
+    const auto content = platform::readFile(m_filePath);
     if (!content)
         return;
     log("load from " + m_filePath, Logger::LogLevel::debug);

@@ -12,6 +12,7 @@
 using nlohmann::json;
 using testsupport::pumpFor;
 using testsupport::pumpUntil;
+using vctest::run;
 using PutSession = VellumcrateRequest::PutSession;
 using namespace std::chrono_literals;
 
@@ -28,26 +29,6 @@ protected:
     {
         FakeServiceTest::SetUp();
         ASSERT_TRUE(fake().setUsers({{{"id", "taro@example.com"}, {"pw", "pw"}, {"user", vctest::sampleUser("1")}}}));
-    }
-
-    // Runs one request to its completion and checks that it came once, on the main
-    // thread, after the start returned.
-    template <class Result, class Start>
-    std::shared_ptr<vctest::Outcome<Result>> run(Start start)
-    {
-        auto outcome = std::make_shared<vctest::Outcome<Result>>();
-        start([outcome](std::optional<Result> result, std::optional<StorageError> error) {
-            ++outcome->calls;
-            outcome->onMainThread = platform::MainQueue::isMainThread();
-            outcome->result = std::move(result);
-            outcome->error = std::move(error);
-        });
-        EXPECT_EQ(outcome->calls, 0);
-        EXPECT_TRUE(pumpUntil([&] { return outcome->calls > 0; }));
-        pumpFor(30ms);
-        EXPECT_EQ(outcome->calls, 1);
-        EXPECT_TRUE(outcome->onMainThread);
-        return outcome;
     }
 
     std::shared_ptr<vctest::Outcome<bool>> putNotify(const std::string& accountID, const std::string& token,

@@ -45,20 +45,10 @@ protected:
     std::shared_ptr<vctest::Outcome<Notification>> getNotify(const std::string& token, std::int64_t id,
                                                              std::int64_t limit, std::int64_t page)
     {
-        auto outcome = std::make_shared<vctest::Outcome<Notification>>();
-        std::make_shared<VellumcrateGetNotificationRequest>("acct")->execute(
-            token, "room-1", id, limit, page, [outcome](std::optional<Notification> result, std::optional<StorageError> error) {
-                ++outcome->calls;
-                outcome->onMainThread = platform::MainQueue::isMainThread();
-                outcome->result = std::move(result);
-                outcome->error = std::move(error);
-            });
-        EXPECT_EQ(outcome->calls, 0);
-        EXPECT_TRUE(pumpUntil([&] { return outcome->calls > 0; }));
-        pumpFor(30ms);
-        EXPECT_EQ(outcome->calls, 1);
-        EXPECT_TRUE(outcome->onMainThread);
-        return outcome;
+        return vctest::run<Notification>([&](auto completion) {
+            std::make_shared<VellumcrateGetNotificationRequest>("acct")->execute(token, "room-1", id, limit, page,
+                                                                               completion);
+        });
     }
 };
 

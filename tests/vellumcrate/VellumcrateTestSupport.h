@@ -13,6 +13,7 @@
 #include "lib/StandardUserDefaults.h"
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
+#include "platform/Dispatch.h"
 #include "support/TestSupport.h"
 #include "support/VellumcrateFake.h"
 
@@ -86,5 +87,26 @@ struct Outcome {
     std::optional<Result> result;
     std::optional<StorageError> error;
 };
+
+// Runs one request to its completion and checks that it came once, on the main thread,
+// after the start returned. `start` receives the completion to hand to the request.
+template <class Result, class Start>
+std::shared_ptr<Outcome<Result>> run(Start start)
+{
+    using namespace std::chrono_literals;
+    auto outcome = std::make_shared<Outcome<Result>>();
+    start([outcome](std::optional<Result> result, std::optional<StorageError> error) {
+        ++outcome->calls;
+        outcome->onMainThread = platform::MainQueue::isMainThread();
+        outcome->result = std::move(result);
+        outcome->error = std::move(error);
+    });
+    EXPECT_EQ(outcome->calls, 0);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return outcome->calls > 0; }));
+    testsupport::pumpFor(30ms);
+    EXPECT_EQ(outcome->calls, 1);
+    EXPECT_TRUE(outcome->onMainThread);
+    return outcome;
+}
 
 }  // namespace vctest
