@@ -42,7 +42,7 @@ public:
     static constexpr std::int64_t FIRST_NOTIFICATION_ID = 1;
 
     // Chooses the target rooms and starts the first request; with no target room the
-    // empty list is reported before this returns.
+    // empty list is reported before this returns. `state` is required.
     static std::shared_ptr<VellumcrateNotificationDownloader> make(
         std::string accountID, VellumcrateRequest::User user, std::shared_ptr<VellumcrateAccountState> state,
         std::int64_t limit, std::weak_ptr<VellumcrateNotificationDownloaderDelegate> delegate);
