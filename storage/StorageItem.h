@@ -101,6 +101,10 @@ public:
     virtual std::shared_ptr<StorageRequest> createFolderRequest(
         const std::string& name, const std::optional<std::vector<FolderOption::Value>>& options) = 0;
     virtual std::shared_ptr<StorageRequest> deleteRequest(bool notifies) = 0;
+    // Deletes this item only when nothing is inside it: a file, a link or an empty
+    // folder goes; a folder that still holds anything stays and the request fails.
+    // A move ends with it, so that nothing it did not copy is lost.
+    virtual std::shared_ptr<StorageRequest> deleteIfEmptyRequest(bool notifies) = 0;
     virtual std::shared_ptr<StorageRequest> renameRequest(const std::string& newName) = 0;
     // Reads the object's access into permission().
     virtual std::shared_ptr<StorageRequest> getPermissionRequest() = 0;

@@ -366,12 +366,25 @@ std::optional<StorageError> MemoryStorage::makeFolder(const std::string& folder,
     return std::nullopt;
 }
 
-std::optional<StorageError> MemoryStorage::remove(const std::string& path)
+void MemoryStorage::failRemoveOf(const std::string& path, StorageError error)
 {
     std::lock_guard lock(m_mutex);
+    m_removeFailures.insert_or_assign(path, std::move(error));
+}
+
+std::optional<StorageError> MemoryStorage::remove(const std::string& path, bool onlyWhenEmpty)
+{
+    std::lock_guard lock(m_mutex);
+    if (const auto failure = m_removeFailures.find(path); failure != m_removeFailures.end())
+        return failure->second;
+    const std::string prefix = path + "/";
+    if (onlyWhenEmpty) {
+        const auto inside = m_nodes.lower_bound(prefix);
+        if (inside != m_nodes.end() && inside->first.compare(0, prefix.size(), prefix) == 0)
+            return StorageError(Code::fileCreationError, "the folder is not empty");
+    }
     if (path.empty() || !m_nodes.erase(path))
         return StorageError(Code::fileOrFolderRemoved, "");
-    const std::string prefix = path + "/";
     for (auto it = m_nodes.lower_bound(prefix); it != m_nodes.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
         it = m_nodes.erase(it);
     return std::nullopt;
@@ -635,6 +648,21 @@ std::shared_ptr<StorageRequest> MemoryStorageItem::deleteRequest(bool)
     const auto me = self();
     return std::make_shared<MemoryRequest>(
         m_storage, "delete " + m_path, [me](MemoryRequest&) { return me->m_storage->remove(me->m_path); },
+        [me](const std::optional<StorageError>& error) {
+            if (error)
+                return;
+            if (const auto parent = std::dynamic_pointer_cast<MemoryStorageItem>(me->parent()))
+                parent->removeChild(me->m_name);
+        });
+}
+
+std::shared_ptr<StorageRequest> MemoryStorageItem::deleteIfEmptyRequest(bool)
+{
+    if (isRoot())
+        return InvalidStorageRequest::make();
+    const auto me = self();
+    return std::make_shared<MemoryRequest>(
+        m_storage, "deleteIfEmpty " + m_path, [me](MemoryRequest&) { return me->m_storage->remove(me->m_path, true); },
         [me](const std::optional<StorageError>& error) {
             if (error)
                 return;

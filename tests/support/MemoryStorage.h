@@ -58,6 +58,8 @@ public:
     void failReadAt(int n, StorageError error = StorageError(StorageError::Code::networkError, "read failed"));
     // The n-th chunk (1-based, counted from this call) that an upload stores fails.
     void failWriteAt(int n, StorageError error = StorageError(StorageError::Code::networkError, "write failed"));
+    // Every deletion of the path fails with the error.
+    void failRemoveOf(const std::string& path, StorageError error);
     // Bytes per chunk of downloads and uploads (64 KiB at first).
     void setChunkSize(std::size_t size);
     // A pause before every request's work and every chunk.
@@ -89,7 +91,7 @@ public:
     std::vector<std::pair<std::string, Node>> entries(const std::string& folder) const;
     std::optional<StorageError> storeFile(const std::string& folder, const std::string& name, StorageBytes data);
     std::optional<StorageError> makeFolder(const std::string& folder, const std::string& name);
-    std::optional<StorageError> remove(const std::string& path);
+    std::optional<StorageError> remove(const std::string& path, bool onlyWhenEmpty = false);
     std::optional<StorageError> rename(const std::string& path, const std::string& newName);
     std::optional<StorageError> setPermission(const std::string& path, StoragePermission permission);
 
@@ -107,6 +109,7 @@ private:
     int m_failWriteAt = 0;
     std::optional<StorageError> m_readError;
     std::optional<StorageError> m_writeError;
+    std::map<std::string, StorageError> m_removeFailures;
     std::size_t m_chunkSize = 64 * 1024;
     std::chrono::milliseconds m_delay{0};
     bool m_held = false;
@@ -154,6 +157,8 @@ public:
     std::shared_ptr<StorageRequest> createFolderRequest(
         const std::string& name, const std::optional<std::vector<FolderOption::Value>>& options) override;
     std::shared_ptr<StorageRequest> deleteRequest(bool notifies) override;
+    // Recorded as "deleteIfEmpty <path>"; a folder with anything in it fails.
+    std::shared_ptr<StorageRequest> deleteIfEmptyRequest(bool notifies) override;
     std::shared_ptr<StorageRequest> renameRequest(const std::string& newName) override;
     std::shared_ptr<StorageRequest> getPermissionRequest() override;
     std::shared_ptr<StorageRequest> setPermissionRequest(StoragePermission permission) override;

@@ -46,6 +46,7 @@ public:
         return nullptr;
     }
     std::shared_ptr<StorageRequest> deleteRequest(bool) override { return nullptr; }
+    std::shared_ptr<StorageRequest> deleteIfEmptyRequest(bool) override { return nullptr; }
     std::shared_ptr<StorageRequest> renameRequest(const std::string&) override { return nullptr; }
     std::shared_ptr<StorageRequest> getPermissionRequest() override { return nullptr; }
     std::shared_ptr<StorageRequest> setPermissionRequest(StoragePermission) override { return nullptr; }
