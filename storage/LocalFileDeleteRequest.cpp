@@ -22,6 +22,8 @@ std::optional<StorageError> LocalFileDeleteRequest::run()
     // missing path, which is an error here.
     if (!fs::exists(fs::symlink_status(m_path, ec)))
         ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    else if (m_onlyWhenEmpty)
+        fs::remove(m_path, ec);  // a folder with anything in it stays: "Directory not empty"
     else
         fs::remove_all(m_path, ec);
     if (ec)

@@ -1,6 +1,7 @@
 // Removes one local file, or a folder with everything in it, on the calling (main)
-// thread. A link is removed itself, never what it points to. A missing path gives
-// fileCreationError. The completion comes on the main queue; cancel does nothing.
+// thread; in the only-when-empty form a folder that holds anything stays and the
+// request fails. A link is removed itself, never what it points to. A missing path
+// gives fileCreationError. The completion comes on the main queue; cancel does nothing.
 #pragma once
 
 #include <string>
@@ -9,7 +10,10 @@
 
 class LocalFileDeleteRequest final : public ImmediateStorageRequest {
 public:
-    explicit LocalFileDeleteRequest(std::string path) : m_path(std::move(path)) {}
+    explicit LocalFileDeleteRequest(std::string path, bool onlyWhenEmpty = false)
+        : m_path(std::move(path)), m_onlyWhenEmpty(onlyWhenEmpty)
+    {
+    }
 
     // The text of storageDeleteRequest with "@TARGET" the path.
     std::string title() const override;
@@ -18,4 +22,5 @@ private:
     std::optional<StorageError> run() override;
 
     const std::string m_path;
+    const bool m_onlyWhenEmpty;
 };

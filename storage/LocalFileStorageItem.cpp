@@ -91,6 +91,11 @@ std::shared_ptr<StorageRequest> LocalFileStorageItem::deleteRequest(bool)
     return std::make_shared<LocalFileDeleteRequest>(localPath());
 }
 
+std::shared_ptr<StorageRequest> LocalFileStorageItem::deleteIfEmptyRequest(bool)
+{
+    return std::make_shared<LocalFileDeleteRequest>(localPath(), true);
+}
+
 std::shared_ptr<StorageRequest> LocalFileStorageItem::renameRequest(const std::string&)
 {
     return InvalidStorageRequest::make();
