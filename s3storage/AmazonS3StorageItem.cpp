@@ -161,6 +161,11 @@ std::shared_ptr<StorageRequest> AmazonS3StorageItem::deleteRequest(bool)
     return refusedRequest();
 }
 
+std::shared_ptr<StorageRequest> AmazonS3StorageItem::deleteIfEmptyRequest(bool)
+{
+    return refusedRequest();
+}
+
 std::shared_ptr<StorageRequest> AmazonS3StorageItem::renameRequest(const std::string&)
 {
     return refusedRequest();

@@ -69,6 +69,7 @@ public:
     std::shared_ptr<StorageRequest> createFolderRequest(
         const std::string& name, const std::optional<std::vector<FolderOption::Value>>& options) override;
     std::shared_ptr<StorageRequest> deleteRequest(bool notifies) override;
+    std::shared_ptr<StorageRequest> deleteIfEmptyRequest(bool notifies) override;
     std::shared_ptr<StorageRequest> renameRequest(const std::string& newName) override;
     std::shared_ptr<StorageRequest> getPermissionRequest() override;
     std::shared_ptr<StorageRequest> setPermissionRequest(StoragePermission permission) override;
