@@ -1,0 +1,57 @@
+// Deletes one folder with everything below it, item by item: it lists the folder,
+// deletes each file through its own delete request and each subfolder through a
+// nested request, depth first, and the folder itself last. Stops at the first
+// failure; what was deleted stays deleted. Used where the user asked for the folder
+// to go (a rename's old folder), never by a move, which deletes only what it copied.
+//
+// Ownership: owned by its caller or its parent request; it owns its child requests.
+// Threads: main thread only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "storage/StorageRequest.h"
+
+class StorageItem;
+
+class SingleFolderStorageDeleteRequest : public StorageRequest {
+public:
+    enum class State : int {
+        waiting = 0,
+        preparing = 1,  // listing the folder
+        deleting = 2,
+        completed = 3,
+    };
+
+    SingleFolderStorageDeleteRequest(std::shared_ptr<StorageItem> folderItem, bool notifies);
+
+    // The text of storageSingleFolderDeleteRequest; while listing with "(" + the
+    // preparing text + ")"; while deleting the running deletion's title.
+    std::string title() const override;
+    // The mean of the deletions' progress; 0 before the folder was listed.
+    double progress() const override;
+    void execute(Completion completion) override;
+    // Cancels the running listing or deletion, which ends the request.
+    void cancel() override;
+
+    State state() const { return m_state; }
+
+protected:
+    virtual void deleteNext();
+
+private:
+    std::shared_ptr<SingleFolderStorageDeleteRequest> me();
+    void runStep(std::shared_ptr<StorageRequest> request, std::function<void()> next);
+    void makeDeleteRequests();
+    void complete(std::optional<StorageError> error);
+
+    State m_state = State::waiting;
+    const std::shared_ptr<StorageItem> m_folderItem;
+    const bool m_notifies;
+    std::shared_ptr<StorageRequest> m_currentRequest;
+    std::optional<std::vector<std::shared_ptr<StorageRequest>>> m_deleteRequests;
+    std::size_t m_deleteRequestsIndex = 0;
+    Completion m_completion;
+};
