@@ -44,6 +44,8 @@ public:
     // Set: existing items are overwritten without a question. The answers of the
     // delegate change it, so a parent reads it when the request has ended.
     bool doNotConfirm() const { return m_doNotConfirm; }
+    // A parent spreads a do-not-ask answer to its children.
+    void setDoNotConfirm(bool doNotConfirm) { m_doNotConfirm = doNotConfirm; }
 
 protected:
     StorageCopyRequestBase(std::weak_ptr<StorageCopyRequestDelegate> delegate, bool doNotConfirm);

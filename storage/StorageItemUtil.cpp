@@ -4,6 +4,9 @@
 
 #include "lib/FileInfo.h"
 #include "lib/Logger.h"
+#include "lib/Path.h"
+#include "lib/StringManager.h"
+#include "lib/SystemInfos.h"
 #include "storage/StorageItem.h"
 
 namespace {
@@ -98,6 +101,35 @@ std::string StorageItemUtil::path(const StorageItem& item)
         text = "/" + current->displayName() + text;
     }
     return text;
+}
+
+std::string StorageItemUtil::pathListText(const std::vector<std::string>& paths, bool localFiles)
+{
+    constexpr std::size_t MAX_NAMES = 4;
+    std::string text;
+    for (std::size_t i = 0; i < paths.size() && i < MAX_NAMES; ++i) {
+        std::string name = paths[i];
+        if (!localFiles) {
+            const auto parts = Path::components(name);
+            if (parts.size() >= 3) {
+                name.clear();
+                for (std::size_t part = 2; part < parts.size(); ++part)
+                    name += (part > 2 ? "/" : "") + parts[part];
+            }
+        }
+        if (i > 0)
+            text += ",";
+        text += Path::removeLastSeparator(name);
+    }
+    if (paths.size() >= MAX_NAMES)
+        text += "...";
+    return text;
+}
+
+std::string StorageItemUtil::preparingTitle(const std::string& text)
+{
+    return text + "("
+        + StringManager::shared().string(SystemInfos::effectiveLanguage(), StringID::storageRequestPreparing) + ")";
 }
 
 std::string StorageItemUtil::logServiceRequest(std::string_view tag, const std::string& text)

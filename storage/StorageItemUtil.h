@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "storage/StorageError.h"
 
@@ -40,6 +41,13 @@ public:
 
     // "/" + display name for every level below the root; "" for a root, no trailing "/".
     static std::string path(const StorageItem& item);
+    // The sources of a request of several paths for its title: at most four names
+    // joined with ",", and "..." after them when there are four or more. A local path
+    // is its own name; an internal path loses its account part, unless it names the
+    // account alone. No name keeps a trailing "/".
+    static std::string pathListText(const std::vector<std::string>& paths, bool localFiles);
+    // A request's title while it prepares: the text, then "(" + the preparing text + ")".
+    static std::string preparingTitle(const std::string& text);
 
     // Writes tag + ":" + text at level information; answers text.
     static std::string logServiceRequest(std::string_view tag, const std::string& text);

@@ -1,0 +1,78 @@
+// Copies or moves a list of sources, local files or internal paths, into one folder:
+// a storage folder item, or a local folder given by its path (a download). The
+// destination is resolved first, then every source, before anything is copied; then
+// one child per source runs, one after another: a SingleFileStorageCopyRequest for a
+// file, a SingleFolderStorageCopyRequest for a folder. Each child asks about existing
+// names itself; a do-not-ask answer spreads to the later children.
+//
+// A list that reduces to nothing (it named "/" or "") is refused rather than reported
+// as done.
+//
+// Ownership: owned by the account's request queue; holds the accessor, the children
+// and the roots of everything it resolved. Threads: main thread only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "storage/StorageCopyRequestBase.h"
+
+class InternalPathToStorageItem;
+class InternalPathToStorageItemAccessor;
+
+class MultiStoragesCopyOrMoveRequest : public StorageCopyRequestBase {
+public:
+    struct CopyRequest {
+        std::shared_ptr<StorageCopyRequestBase> request;
+        std::shared_ptr<StorageItem> root;  // keeps the source's parents alive
+        bool done = false;
+    };
+
+    // Into a storage folder.
+    MultiStoragesCopyOrMoveRequest(std::vector<std::string> paths, bool fromLocalFiles,
+                                   std::shared_ptr<StorageItem> toStorageItem,
+                                   std::shared_ptr<InternalPathToStorageItemAccessor> accessor,
+                                   std::weak_ptr<StorageCopyRequestDelegate> delegate, bool moves, bool notifies);
+    // Into a local folder.
+    MultiStoragesCopyOrMoveRequest(std::vector<std::string> paths, bool fromLocalFiles, std::string toLocalFolderPath,
+                                   std::shared_ptr<InternalPathToStorageItemAccessor> accessor,
+                                   std::weak_ptr<StorageCopyRequestDelegate> delegate, bool moves, bool notifies);
+
+    // The text of storageMultiFileFolderCopyRequest over the path list text and the
+    // destination; while preparing with "(" + the preparing text + ")"; while copying
+    // the running child's title.
+    std::string title() const override;
+    // Per entry 100 when done, else the child's progress; the mean; 0 without entries.
+    double progress() const override;
+    void execute(Completion completion) override;
+    // Cancels the running child, a resolution's listing and every child not done.
+    void cancel() override;
+
+protected:
+    virtual void prepare();
+    virtual void makeNextCopyRequest();
+    virtual void executeNextCopyRequest();
+    // At most four source names joined with ","; "..." after them with four or more.
+    virtual std::string pathListText() const;
+
+private:
+    std::shared_ptr<MultiStoragesCopyOrMoveRequest> me();
+    void sourceResolved(std::shared_ptr<StorageItem> item, std::shared_ptr<StorageItem> root,
+                        std::optional<StorageError> error);
+
+    std::vector<std::string> m_paths;
+    const bool m_fromLocalFiles;
+    const std::optional<std::string> m_toLocalFolderPath;
+    std::shared_ptr<StorageItem> m_toStorageRootItem;
+    std::shared_ptr<StorageItem> m_toStorageItem;
+    const std::shared_ptr<InternalPathToStorageItemAccessor> m_accessor;
+    const bool m_moves;
+    const bool m_notifies;
+    std::size_t m_pathIndex = 0;
+    std::shared_ptr<InternalPathToStorageItem> m_internalPathToStorageItem;
+    std::vector<CopyRequest> m_copyRequests;
+    std::size_t m_copyRequestsIndex = 0;
+    bool m_canceled = false;  // while preparing
+};

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include "lib/StringManager.h"
+#include "lib/SystemInfos.h"
+#include "storage/InternalPathToStorageItemAccessor.h"
+#include "storage/MultiStoragesCopyOrMoveRequest.h"
+#include "storage/MultiStoragesDeleteRequest.h"
+#include "storage/SingleFolderStorageDeleteRequest.h"
+#include "storage/StorageCopyRequestDelegate.h"
+#include "storage/StorageItemUtil.h"
+#include "support/MemoryStorage.h"
+#include "support/MemoryStreams.h"
+#include "support/StorageTestSupport.h"
+
+// Copies, moves and deletes of several paths across two in-memory accounts, and the
+// recursive folder delete.
+namespace {
+
+using namespace testsupport;
+using Code = StorageError::Code;
+
+class Accessor final : public InternalPathToStorageItemAccessor {
+public:
+    void add(std::shared_ptr<StorageItem> root) { m_accounts.push_back({makeAccountToken(), std::move(root)}); }
+    std::vector<std::shared_ptr<Account>> accounts() const override
+    {
+        std::vector<std::shared_ptr<Account>> list;
+        for (const auto& entry : m_accounts)
+            list.push_back(entry.first);
+        return list;
+    }
+    std::shared_ptr<StorageItem> rootStorageItem(const std::shared_ptr<Account>& account) const override
+    {
+        for (const auto& [candidate, root] : m_accounts) {
+            if (candidate == account)
+                return root;
+        }
+        return nullptr;
+    }
+
+private:
+    std::vector<std::pair<std::shared_ptr<Account>, std::shared_ptr<StorageItem>>> m_accounts;
+};
+
+class Delegate final : public StorageCopyRequestDelegate {
+public:
+    void confirmOverwrite(const std::shared_ptr<StorageCopyRequestBase>&, const std::string& name,
+                          Answer answer) override
+    {
+        names.push_back(name);
+        answer(OverwriteConfirmResult::overwrite, true);
+    }
+    std::vector<std::string> names;
+};
+
+std::vector<std::string> callsOf(const std::shared_ptr<MemoryStorage>& storage, const std::string& kind)
+{
+    std::vector<std::string> found;
+    for (const auto& call : storage->calls()) {
+        if (call.rfind(kind + " ", 0) == 0)
+            found.push_back(call);
+    }
+    return found;
+}
+
+class MultiStoragesRequestsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        a->putFile("/x", patternBytes(100, 1));
+        a->putFile("/y/z", patternBytes(200, 2));
+        b->putFile("/w", patternBytes(300, 3));
+        b->putFolder("/in");
+        accessor->add(aRoot);
+        accessor->add(bRoot);
+        ASSERT_FALSE(runRequest(bRoot->enumChildrenRequest()).error);
+        for (const auto& child : bRoot->children().value_or(StorageItem::Children{})) {
+            if (child->name() == "in")
+                into = child;
+        }
+        a->clearCalls();
+        b->clearCalls();
+    }
+
+    std::shared_ptr<MultiStoragesCopyOrMoveRequest> copy(std::vector<std::string> paths, bool moves = false)
+    {
+        return std::make_shared<MultiStoragesCopyOrMoveRequest>(std::move(paths), false, into, accessor, delegate,
+                                                                moves, false);
+    }
+
+    std::shared_ptr<MemoryStorage> a = MemoryStorage::make();
+    std::shared_ptr<MemoryStorage> b = MemoryStorage::make();
+    std::shared_ptr<MemoryStorageItem> aRoot = a->makeRoot("A");
+    std::shared_ptr<MemoryStorageItem> bRoot = b->makeRoot("B");
+    std::shared_ptr<Accessor> accessor = std::make_shared<Accessor>();
+    std::shared_ptr<StorageItem> into;
+    std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
+};
+
+TEST_F(MultiStoragesRequestsTest, PathListTextNamesAtMostFourPaths)
+{
+    struct Case {
+        std::vector<std::string> paths;
+        bool local;
+        std::string text;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{"/A/x", "/A/y/z", "/B/w"}, false, "x,y/z,w"},
+             {{"/A/a", "/A/b", "/A/c", "/A/d"}, false, "a,b,c,d..."},
+             {{"/A/a", "/A/b", "/A/c", "/A/d", "/A/e"}, false, "a,b,c,d..."},
+             {{"/A1/docs/2017/", "/A1/notes.txt"}, false, "docs/2017,notes.txt"},
+             {{"/A1/"}, false, "/A1"},
+             {{"/home/u/a.txt", "/home/u/dir/"}, true, "/home/u/a.txt,/home/u/dir"},
+             {{}, false, ""},
+         }) {
+        EXPECT_EQ(StorageItemUtil::pathListText(c.paths, c.local), c.text) << c.text;
+    }
+}
+
+TEST_F(MultiStoragesRequestsTest, SourcesOfTwoStoragesAreResolvedThenCopiedInOrder)
+{
+    const auto request = copy({"/B/w", "/A/y/z", "/A/x", "/A/y/"}, true);
+    const Language saved = SystemInfos::language();
+    SystemInfos::setLanguage(Language::en);
+    EXPECT_EQ(request->title(), StringManager::shared().string(Language::en, StringID::storageMultiFileFolderCopyRequest,
+                                                               {{"@SRC", "w,y/z,x,y..."}, {"@DST", "/in"}}));
+    const auto outcome = runRequest(request);
+    EXPECT_EQ(request->title(), StringManager::shared().string(Language::en, StringID::storageMultiFileFolderCopyRequest,
+                                                               {{"@SRC", "x,y,w"}, {"@DST", "/in"}}))
+        << "the reduced list, in its order";
+    SystemInfos::setLanguage(saved);
+    ASSERT_TRUE(outcome.keptContract()) << outcome.summary();
+    ASSERT_FALSE(outcome.error) << outcome.error->description();
+    EXPECT_EQ(request->progress(), 100);
+    EXPECT_EQ(callsOf(b, "upload"), (std::vector<std::string>{"upload /in/x", "upload /in/y/z", "upload /in/w"}));
+    EXPECT_TRUE(b->file("/in/y/z") == patternBytes(200, 2));
+    EXPECT_FALSE(a->exists("/y")) << "moved, folder included";
+    EXPECT_FALSE(b->exists("/w"));
+}
+
+TEST_F(MultiStoragesRequestsTest, NothingIsCopiedWhenASourceIsMissingAndAFailingChildStopsTheRest)
+{
+    const auto missing = runRequest(copy({"/A/x", "/A/gone", "/B/w"}));
+    ASSERT_TRUE(missing.error);
+    EXPECT_EQ(*missing.error, StorageError(Code::fileOrFolderRemoved, ""));
+    EXPECT_TRUE(callsOf(a, "download").empty() && callsOf(b, "download").empty());
+
+    b->failWriteAt(1, StorageError(Code::quotaExceeded, "full"));
+    const auto failing = runRequest(copy({"/A/x", "/B/w"}));
+    ASSERT_TRUE(failing.error);
+    EXPECT_EQ(*failing.error, StorageError(Code::quotaExceeded, "full"));
+    EXPECT_EQ(callsOf(b, "download"), std::vector<std::string>{}) << "the second child never ran";
+
+    for (const auto& paths : {std::vector<std::string>{"/A/x", "/"}, std::vector<std::string>{""}}) {
+        const auto nothing = runRequest(copy(paths));
+        ASSERT_TRUE(nothing.error) << "a request over nothing is no success";
+        EXPECT_EQ(nothing.error->code(), Code::invalidPath);
+    }
+}
+
+TEST_F(MultiStoragesRequestsTest, ADoNotAskAnswerInTheFirstChildSilencesTheLaterQuestions)
+{
+    b->putFile("/in/x", StorageBytes(1, 0));
+    b->putFile("/in/w", StorageBytes(1, 0));
+    const auto request = copy({"/A/x", "/B/w"});
+    const auto outcome = runRequest(request);
+    ASSERT_FALSE(outcome.error);
+    EXPECT_EQ(delegate->names, std::vector<std::string>{"x"});
+    EXPECT_TRUE(b->file("/in/w") == patternBytes(300, 3));
+}
+
+TEST_F(MultiStoragesRequestsTest, MultiDeleteResolvesEverythingFirstAndStopsAtTheFirstFailure)
+{
+    const auto unresolvable = runRequest(std::make_shared<MultiStoragesDeleteRequest>(
+        std::vector<std::string>{"/A/x", "/A/gone", "/B/w"}, accessor, false));
+    ASSERT_TRUE(unresolvable.error);
+    EXPECT_EQ(unresolvable.error->code(), Code::fileOrFolderRemoved);
+    EXPECT_TRUE(a->exists("/x") && b->exists("/w")) << "nothing deleted";
+
+    a->failRemoveOf("/y/z", StorageError(Code::networkError, "refused"));
+    const auto failing = runRequest(std::make_shared<MultiStoragesDeleteRequest>(
+        std::vector<std::string>{"/A/x", "/A/y/z", "/B/w"}, accessor, false));
+    ASSERT_TRUE(failing.keptContract()) << failing.summary();
+    ASSERT_TRUE(failing.error);
+    EXPECT_EQ(*failing.error, StorageError(Code::networkError, "refused"));
+    EXPECT_FALSE(a->exists("/x"));
+    EXPECT_TRUE(a->exists("/y/z"));
+    EXPECT_TRUE(callsOf(b, "delete").empty()) << "the third deletion never started";
+
+    const auto nothing = runRequest(
+        std::make_shared<MultiStoragesDeleteRequest>(std::vector<std::string>{"/B/w", "/"}, accessor, false));
+    ASSERT_TRUE(nothing.error);
+    EXPECT_TRUE(b->exists("/w"));
+
+    a->hold();
+    const auto request =
+        std::make_shared<MultiStoragesDeleteRequest>(std::vector<std::string>{"/A/y/z", "/B/w"}, accessor, false);
+    const auto canceled = startRequest(request);
+    request->cancel();
+    a->release();
+    ASSERT_TRUE(waitForCompletion(request, *canceled));
+    ASSERT_TRUE(canceled->error);
+    EXPECT_EQ(canceled->error->code(), Code::canceled);
+    EXPECT_TRUE(b->exists("/w"));
+}
+
+TEST_F(MultiStoragesRequestsTest, FolderDeleteGoesDepthFirstAndStopsAtAFailure)
+{
+    a->putFile("/f/a.txt", patternBytes(1));
+    a->putFile("/f/sub/b.txt", patternBytes(1));
+    ASSERT_FALSE(runRequest(aRoot->enumChildrenRequest()).error);
+    std::shared_ptr<StorageItem> folder;
+    for (const auto& child : aRoot->children().value_or(StorageItem::Children{})) {
+        if (child->name() == "f")
+            folder = child;
+    }
+    ASSERT_TRUE(folder);
+    a->clearCalls();
+    const auto outcome = runRequest(std::make_shared<SingleFolderStorageDeleteRequest>(folder, false));
+    ASSERT_TRUE(outcome.keptContract()) << outcome.summary();
+    ASSERT_FALSE(outcome.error);
+    EXPECT_EQ(callsOf(a, "delete"), (std::vector<std::string>{"delete /f/a.txt", "delete /f/sub/b.txt",
+                                                              "delete /f/sub", "delete /f"}));
+
+    a->putFile("/f/a.txt", patternBytes(1));
+    a->putFile("/f/b.txt", patternBytes(1));
+    a->putFile("/f/c.txt", patternBytes(1));
+    a->failRemoveOf("/f/b.txt", StorageError(Code::networkError, "refused"));
+    const auto failing = runRequest(std::make_shared<SingleFolderStorageDeleteRequest>(folder, false));
+    ASSERT_TRUE(failing.error);
+    EXPECT_FALSE(a->exists("/f/a.txt"));
+    EXPECT_TRUE(a->exists("/f/b.txt") && a->exists("/f/c.txt"));
+}
+
+}  // namespace
