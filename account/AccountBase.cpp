@@ -6,7 +6,9 @@
 #include "lib/Constants.h"
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
+#include "lib/UT.h"
 #include "platform/Dispatch.h"
+#include "s3storage/AmazonS3StorageRootItem.h"
 
 std::string AccountBase::makeID()
 {
@@ -98,4 +100,19 @@ void S3AccountBase::readConfig(const AccountConfig& config)
     AccountBase::readConfig(config);
     m_accessKeyID = value(config, CONFIG_ACCESSKEYID_KEY);
     m_encodedSecretAccessKey = value(config, CONFIG_ENCODED_SECRETACCESSKEY_KEY);
+}
+
+void S3AccountBase::connect(bool, ConnectCompletion completion)
+{
+    std::uint16_t salt = 0;
+    const std::string secretAccessKey = UT::decode(m_encodedSecretAccessKey, salt).value_or("");
+    auto root = std::make_shared<AmazonS3StorageRootItem>(
+        m_id, isCompatibleService(), StorageCapability(), m_accessKeyID, secretAccessKey, serviceEndPoint(),
+        signsWithVersion2() ? S3::SignVersion::v2 : S3::SignVersion::v4);
+    root->requestBucketList([root, completion = std::move(completion)](std::optional<StorageError> error) mutable {
+        if (error)
+            completion(nullptr, std::move(error));
+        else
+            completion(std::move(root), std::nullopt);
+    });
 }

@@ -67,12 +67,18 @@ protected:
 };
 
 // The three kinds that reach S3 storage with an access key ID and a secret access key.
+// They differ in connecting only by the service's kind, endpoint and signature version.
 class S3AccountBase : public AccountBase {
 public:
     static constexpr const char* CONFIG_ACCESSKEYID_KEY = "accesskeyid";
     static constexpr const char* CONFIG_ENCODED_SECRETACCESSKEY_KEY = "secretaccesskey";
 
     AccountConfig config() const override;
+    // A new client and root at every call, whatever `forInternal` says; the account keeps
+    // neither. A secret that no longer decodes is sent as the empty text, so the service
+    // refuses it. The completion gets the root once its buckets are listed, or the
+    // listing's error and no root.
+    void connect(bool forInternal, ConnectCompletion completion) override;
 
     const std::string& accessKeyID() const { return m_accessKeyID; }
     void setAccessKeyID(std::string accessKeyID) { m_accessKeyID = std::move(accessKeyID); }
@@ -85,6 +91,11 @@ protected:
 
     void readConfig(const AccountConfig& config) override;
     std::string fallbackName() const override { return m_accessKeyID; }
+    // Any service but Amazon S3 itself: one region, "us-east-1", and no region per bucket.
+    virtual bool isCompatibleService() const { return true; }
+    // The endpoint URL the client is made for, scheme included.
+    virtual std::string serviceEndPoint() const = 0;
+    virtual bool signsWithVersion2() const { return false; }
 
     std::string m_accessKeyID;
     std::string m_encodedSecretAccessKey;

@@ -24,6 +24,9 @@ public:
 
 protected:
     void readConfig(const AccountConfig& config) override;
+    // The region comes from the endpoint's host, each bucket's from a location request.
+    bool isCompatibleService() const override { return false; }
+    std::string serviceEndPoint() const override { return m_endPoint; }
     StringID typeNameID() const override { return StringID::amazonS3AccountName; }
     ImageID imageID() const override { return ImageID::amazons3; }
 

@@ -28,6 +28,8 @@ public:
 
 protected:
     void readConfig(const AccountConfig& config) override;
+    std::string serviceEndPoint() const override { return m_endPoint; }
+    bool signsWithVersion2() const override { return m_signVersion == 2; }
     StringID typeNameID() const override { return StringID::amazonS3CompatibleAccountName; }
     ImageID imageID() const override { return ImageID::amazons3compatible; }
 

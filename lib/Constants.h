@@ -23,6 +23,8 @@ inline constexpr const char* DEFAULTS_KEY_LOGINITEMENABLED = "loginitemenabled";
 inline constexpr const char* DEFAULTS_KEY_LOGLEVEL = "loglevel";
 // The service's API base address; unset in a user's defaults, set by the tests.
 inline constexpr const char* DEFAULTS_KEY_VELLUMCRATEAPIURL = "vellumcrateapiurl";
+// The Zephra service's S3 endpoint in place of the built-in one; likewise for the tests.
+inline constexpr const char* DEFAULTS_KEY_ZEPHRAENDPOINTURL = "zephraendpointurl";
 
 // Keys of a stored account record.
 inline constexpr const char* ACCOUNT_KEY_ID = "accountid";

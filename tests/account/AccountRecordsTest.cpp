@@ -339,9 +339,12 @@ TEST(AccountRecords, TheNewAccountListIsZephraAmazonS3AndCompatible)
 
 namespace {
 
-TEST(AccountConnect, AnswersNetworkErrorOnTheMainQueueAfterReturning)
+// The S3-style kinds connect for real (S3AccountConnectTest); this one does not yet.
+TEST(AccountConnect, VellumcrateAnswersNetworkErrorOnTheMainQueueAfterReturning)
 {
     for (const auto& account : filledAccounts()) {
+        if (account->accountType() != std::string(VellumcrateAccount::ACCOUNT_TYPE))
+            continue;
         int calls = 0;
         std::shared_ptr<StorageItem> item;
         std::optional<StorageError> error;

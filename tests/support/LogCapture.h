@@ -1,5 +1,5 @@
-// Catches what the application logs while it lives: a logger at level trace in a
-// temporary folder, installed as the application's logger, which lines() stops and
+// Catches what the application logs while it lives: a logger at level trace (or the
+// one given) in a temporary folder, installed as the application's logger, which lines() stops and
 // reads back. The previous logger comes back when it goes. Header-only: the tests that
 // use it link the foundation.
 #pragma once
@@ -23,13 +23,13 @@ struct LogLine {
 
 class LogCapture {
 public:
-    LogCapture()
+    explicit LogCapture(const std::string& logLevel = "trace")
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "logcapture-XXXXXX").string();
         if (mkdtemp(pattern.data()))
             m_folder = pattern;
         m_previous = applicationLogger();
-        m_logger = std::make_shared<Logger>((m_folder / "test.log").string(), "trace");
+        m_logger = std::make_shared<Logger>((m_folder / "test.log").string(), logLevel);
         setApplicationLogger(m_logger);
     }
     ~LogCapture()

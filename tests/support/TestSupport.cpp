@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <cstdlib>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 #include "lib/QtMainQueueDriver.h"
 #include "platform/Dispatch.h"
@@ -27,6 +30,19 @@ void restore(const char* name, bool had, const std::string& value)
 }
 
 }  // namespace
+
+int closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
 
 void installQtMainQueue()
 {

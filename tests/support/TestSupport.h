@@ -21,6 +21,9 @@ bool pumpUntil(const std::function<bool()>& predicate, std::chrono::milliseconds
 // Runs the event loop and the main queue for the given time.
 void pumpFor(std::chrono::milliseconds duration);
 
+// A loopback TCP port that nothing listens on (bound once, then closed).
+int closedPort();
+
 // A temporary folder that also serves as XDG_CONFIG_HOME and XDG_DATA_HOME while it
 // lives; the old values come back and the folder goes when it is destroyed.
 class TempHome {

@@ -2,9 +2,6 @@
 // cancellation and the API base setting.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "support/LogCapture.h"
 #include "vellumcrate/VellumcrateRequest.h"
@@ -74,19 +71,6 @@ std::shared_ptr<Outcome<JSON>> runProbe(const VellumcrateRequest::Parameters& pa
     auto outcome = startProbe(std::make_shared<ProbeRequest>(), parameters);
     EXPECT_TRUE(pumpUntil([&] { return outcome->calls > 0; }));
     return outcome;
-}
-
-int closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 std::string errorBody(const std::vector<std::string>& codes)
@@ -308,7 +292,8 @@ TEST_F(VellumcrateRequestLifeTest, AClosedPortOrAClosedConnectionIsANetworkError
     ASSERT_TRUE(outcome->error);
     EXPECT_EQ(outcome->error->code(), StorageError::Code::networkError);
 
-    standardUserDefaults().set(DEFAULTS_KEY_VELLUMCRATEAPIURL, "http://127.0.0.1:" + std::to_string(closedPort()) + "/v1");
+    standardUserDefaults().set(DEFAULTS_KEY_VELLUMCRATEAPIURL,
+                               "http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/v1");
     testsupport::LogCapture log;
     outcome = runProbe();
     ASSERT_TRUE(outcome->error);
