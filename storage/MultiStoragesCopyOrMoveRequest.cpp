@@ -15,10 +15,8 @@ MultiStoragesCopyOrMoveRequest::MultiStoragesCopyOrMoveRequest(
     std::shared_ptr<InternalPathToStorageItemAccessor> accessor, std::weak_ptr<StorageCopyRequestDelegate> delegate,
     bool moves, bool notifies)
     : StorageCopyRequestBase(std::move(delegate), false),
-      m_paths(std::move(paths)),
-      m_fromLocalFiles(fromLocalFiles),
+      MultiStoragesRequestSteps(std::move(paths), fromLocalFiles, std::move(accessor)),
       m_toStorageItem(std::move(toStorageItem)),
-      m_accessor(std::move(accessor)),
       m_moves(moves),
       m_notifies(notifies)
 {
@@ -29,10 +27,8 @@ MultiStoragesCopyOrMoveRequest::MultiStoragesCopyOrMoveRequest(
     std::shared_ptr<InternalPathToStorageItemAccessor> accessor, std::weak_ptr<StorageCopyRequestDelegate> delegate,
     bool moves, bool notifies)
     : StorageCopyRequestBase(std::move(delegate), false),
-      m_paths(std::move(paths)),
-      m_fromLocalFiles(fromLocalFiles),
+      MultiStoragesRequestSteps(std::move(paths), fromLocalFiles, std::move(accessor)),
       m_toLocalFolderPath(std::move(toLocalFolderPath)),
-      m_accessor(std::move(accessor)),
       m_moves(moves),
       m_notifies(notifies)
 {
@@ -91,26 +87,18 @@ void MultiStoragesCopyOrMoveRequest::cancel()
         return;
     if (m_currentRequest)
         m_currentRequest->cancel();
-    if (m_internalPathToStorageItem)
-        m_internalPathToStorageItem->cancel();
+    cancelResolution(m_state == State::preparing);
     for (const auto& entry : m_copyRequests) {
         if (entry.request && !entry.done)
             entry.request->cancel();
     }
-    // Between two resolutions nothing runs that a cancel could stop.
-    if (m_state == State::preparing)
-        m_canceled = true;
 }
 
 void MultiStoragesCopyOrMoveRequest::prepare()
 {
     m_state = State::preparing;
-    const bool named = !m_paths.empty();
-    m_paths = Path::reducePaths(m_paths);
-    if (named && m_paths.empty()) {
-        completeLater(StorageError(StorageError::Code::invalidPath, ""));
+    if (!reducePaths())
         return;
-    }
     if (m_toStorageItem) {
         makeNextCopyRequest();
         return;
@@ -133,31 +121,12 @@ void MultiStoragesCopyOrMoveRequest::prepare()
 void MultiStoragesCopyOrMoveRequest::makeNextCopyRequest()
 {
     m_state = State::preparing;
-    if (m_canceled) {
-        completeLater(StorageError(StorageError::Code::canceled, ""));
-        return;
-    }
     auto self = me();
-    if (m_pathIndex >= m_paths.size()) {
-        platform::DispatchQueue::main()->async([self] { self->executeNextCopyRequest(); });
-        return;
-    }
-    m_internalPathToStorageItem =
-        std::make_shared<InternalPathToStorageItem>(m_paths[m_pathIndex], m_fromLocalFiles, m_accessor);
-    m_internalPathToStorageItem->execute(
-        [self](std::shared_ptr<StorageItem> item, std::shared_ptr<StorageItem> root, std::optional<StorageError> error) {
-            self->sourceResolved(std::move(item), std::move(root), std::move(error));
-        });
+    resolvePath([self] { self->makeNextCopyRequest(); }, [self] { self->executeNextCopyRequest(); });
 }
 
-void MultiStoragesCopyOrMoveRequest::sourceResolved(std::shared_ptr<StorageItem> item,
-                                                    std::shared_ptr<StorageItem> root,
-                                                    std::optional<StorageError> error)
+void MultiStoragesCopyOrMoveRequest::addResolved(std::shared_ptr<StorageItem> item, std::shared_ptr<StorageItem> root)
 {
-    if (!item) {
-        completeLater(error.value_or(StorageError(StorageError::Code::fileOrFolderRemoved, "")));
-        return;
-    }
     std::shared_ptr<StorageCopyRequestBase> child;
     if (item->isFolder()) {
         child = std::make_shared<SingleFolderStorageCopyRequest>(item, m_toStorageItem, std::nullopt, m_delegate,
@@ -167,19 +136,12 @@ void MultiStoragesCopyOrMoveRequest::sourceResolved(std::shared_ptr<StorageItem>
                                                                m_doNotConfirm, m_moves, m_notifies);
     }
     m_copyRequests.push_back({std::move(child), std::move(root), false});
-    auto self = me();
-    platform::DispatchQueue::main()->async([self] {
-        ++self->m_pathIndex;
-        self->makeNextCopyRequest();
-    });
 }
 
 void MultiStoragesCopyOrMoveRequest::executeNextCopyRequest()
 {
-    if (m_canceled) {
-        completeLater(StorageError(StorageError::Code::canceled, ""));
+    if (endIfCanceled())
         return;
-    }
     m_state = State::copying;
     if (m_copyRequestsIndex >= m_copyRequests.size()) {
         completeLater(std::nullopt);
@@ -188,18 +150,15 @@ void MultiStoragesCopyOrMoveRequest::executeNextCopyRequest()
     const auto child = m_copyRequests[m_copyRequestsIndex].request;
     m_currentRequest = child;
     auto self = me();
-    child->execute([self, child](std::optional<StorageError> error) {
-        self->m_copyRequests[self->m_copyRequestsIndex].done = true;
-        if (error) {
-            self->completeLater(std::move(error));
-            return;
-        }
-        if (child->doNotConfirm()) {
-            self->m_doNotConfirm = true;
-            for (const auto& entry : self->m_copyRequests)
-                entry.request->setDoNotConfirm(true);
-        }
-        ++self->m_copyRequestsIndex;
-        self->executeNextCopyRequest();
-    });
+    runInTurn(
+        child, [self] { self->m_copyRequests[self->m_copyRequestsIndex].done = true; },
+        [self, child] {
+            if (child->doNotConfirm()) {
+                self->m_doNotConfirm = true;
+                for (const auto& entry : self->m_copyRequests)
+                    entry.request->setDoNotConfirm(true);
+            }
+            ++self->m_copyRequestsIndex;
+            self->executeNextCopyRequest();
+        });
 }

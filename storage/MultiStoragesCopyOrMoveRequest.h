@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "storage/MultiStoragesRequestSteps.h"
 #include "storage/StorageCopyRequestBase.h"
 
-class InternalPathToStorageItem;
 class InternalPathToStorageItemAccessor;
 
-class MultiStoragesCopyOrMoveRequest : public StorageCopyRequestBase {
+class MultiStoragesCopyOrMoveRequest : public StorageCopyRequestBase, private MultiStoragesRequestSteps {
 public:
     struct CopyRequest {
         std::shared_ptr<StorageCopyRequestBase> request;
@@ -59,20 +59,16 @@ protected:
 
 private:
     std::shared_ptr<MultiStoragesCopyOrMoveRequest> me();
-    void sourceResolved(std::shared_ptr<StorageItem> item, std::shared_ptr<StorageItem> root,
-                        std::optional<StorageError> error);
+    std::shared_ptr<StorageRequest> stepsOwner() override { return shared_from_this(); }
+    void endLater(std::optional<StorageError> error) override { completeLater(std::move(error)); }
+    // A folder copy for a folder, a file copy for a file, into the destination.
+    void addResolved(std::shared_ptr<StorageItem> item, std::shared_ptr<StorageItem> root) override;
 
-    std::vector<std::string> m_paths;
-    const bool m_fromLocalFiles;
     const std::optional<std::string> m_toLocalFolderPath;
     std::shared_ptr<StorageItem> m_toStorageRootItem;
     std::shared_ptr<StorageItem> m_toStorageItem;
-    const std::shared_ptr<InternalPathToStorageItemAccessor> m_accessor;
     const bool m_moves;
     const bool m_notifies;
-    std::size_t m_pathIndex = 0;
-    std::shared_ptr<InternalPathToStorageItem> m_internalPathToStorageItem;
     std::vector<CopyRequest> m_copyRequests;
     std::size_t m_copyRequestsIndex = 0;
-    bool m_canceled = false;  // while preparing
 };

@@ -2,18 +2,16 @@
 
 #include <numeric>
 
-#include "lib/Path.h"
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
 #include "platform/Dispatch.h"
-#include "storage/InternalPathToStorageItem.h"
 #include "storage/StorageItem.h"
 #include "storage/StorageItemUtil.h"
 
 MultiStoragesDeleteRequest::MultiStoragesDeleteRequest(std::vector<std::string> paths,
                                                        std::shared_ptr<InternalPathToStorageItemAccessor> accessor,
                                                        bool notifies)
-    : m_paths(std::move(paths)), m_accessor(std::move(accessor)), m_notifies(notifies)
+    : MultiStoragesRequestSteps(std::move(paths), false, std::move(accessor)), m_notifies(notifies)
 {
 }
 
@@ -24,7 +22,7 @@ std::shared_ptr<MultiStoragesDeleteRequest> MultiStoragesDeleteRequest::me()
 
 std::string MultiStoragesDeleteRequest::pathListText() const
 {
-    return StorageItemUtil::pathListText(m_paths, false);
+    return StorageItemUtil::pathListText(m_paths, m_fromLocalFiles);
 }
 
 std::string MultiStoragesDeleteRequest::title() const
@@ -65,65 +63,32 @@ void MultiStoragesDeleteRequest::cancel()
         return;
     if (m_currentRequest)
         m_currentRequest->cancel();
-    if (m_internalPathToStorageItem)
-        m_internalPathToStorageItem->cancel();
-    // Between two resolutions nothing runs that a cancel could stop.
-    if (m_state == State::preparing)
-        m_canceled = true;
+    cancelResolution(m_state == State::preparing);
 }
 
 void MultiStoragesDeleteRequest::prepare()
 {
     m_state = State::preparing;
-    const bool named = !m_paths.empty();
-    m_paths = Path::reducePaths(m_paths);
-    if (named && m_paths.empty()) {
-        completeLater(StorageError(StorageError::Code::invalidPath, ""));
-        return;
-    }
-    resolveNext();
+    if (reducePaths())
+        resolveNext();
 }
 
 void MultiStoragesDeleteRequest::resolveNext()
 {
     m_state = State::preparing;
-    if (m_canceled) {
-        completeLater(StorageError(StorageError::Code::canceled, ""));
-        return;
-    }
     auto self = me();
-    if (m_pathIndex >= m_paths.size()) {
-        platform::DispatchQueue::main()->async([self] { self->deleteNext(); });
-        return;
-    }
-    m_internalPathToStorageItem = std::make_shared<InternalPathToStorageItem>(m_paths[m_pathIndex], false, m_accessor);
-    m_internalPathToStorageItem->execute(
-        [self](std::shared_ptr<StorageItem> item, std::shared_ptr<StorageItem> root, std::optional<StorageError> error) {
-            self->pathResolved(std::move(item), std::move(root), std::move(error));
-        });
+    resolvePath([self] { self->resolveNext(); }, [self] { self->deleteNext(); });
 }
 
-void MultiStoragesDeleteRequest::pathResolved(std::shared_ptr<StorageItem> item, std::shared_ptr<StorageItem> root,
-                                              std::optional<StorageError> error)
+void MultiStoragesDeleteRequest::addResolved(std::shared_ptr<StorageItem> item, std::shared_ptr<StorageItem> root)
 {
-    if (!item) {
-        completeLater(error.value_or(StorageError(StorageError::Code::fileOrFolderRemoved, "")));
-        return;
-    }
     m_deleteRequests.push_back({item->deleteRequest(m_notifies), std::move(root)});
-    auto self = me();
-    platform::DispatchQueue::main()->async([self] {
-        ++self->m_pathIndex;
-        self->resolveNext();
-    });
 }
 
 void MultiStoragesDeleteRequest::deleteNext()
 {
-    if (m_canceled) {
-        completeLater(StorageError(StorageError::Code::canceled, ""));
+    if (endIfCanceled())
         return;
-    }
     m_state = State::deleting;
     if (m_deleteRequestsIndex >= m_deleteRequests.size()) {
         completeLater(std::nullopt);
@@ -131,11 +96,7 @@ void MultiStoragesDeleteRequest::deleteNext()
     }
     m_currentRequest = m_deleteRequests[m_deleteRequestsIndex].request;
     auto self = me();
-    m_currentRequest->execute([self](std::optional<StorageError> error) {
-        if (error) {
-            self->completeLater(std::move(error));
-            return;
-        }
+    runInTurn(m_currentRequest, nullptr, [self] {
         ++self->m_deleteRequestsIndex;
         self->deleteNext();
     });

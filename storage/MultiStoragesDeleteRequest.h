@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "storage/MultiStoragesRequestSteps.h"
 #include "storage/StorageRequest.h"
 
-class InternalPathToStorageItem;
 class InternalPathToStorageItemAccessor;
 class StorageItem;
 
-class MultiStoragesDeleteRequest : public StorageRequest {
+class MultiStoragesDeleteRequest : public StorageRequest, private MultiStoragesRequestSteps {
 public:
     enum class State : int {
         waiting = 0,
@@ -61,19 +61,16 @@ protected:
 
 private:
     std::shared_ptr<MultiStoragesDeleteRequest> me();
-    void pathResolved(std::shared_ptr<StorageItem> item, std::shared_ptr<StorageItem> root,
-                      std::optional<StorageError> error);
+    std::shared_ptr<StorageRequest> stepsOwner() override { return shared_from_this(); }
+    void endLater(std::optional<StorageError> error) override { completeLater(std::move(error)); }
+    // Asks the item for its own delete request.
+    void addResolved(std::shared_ptr<StorageItem> item, std::shared_ptr<StorageItem> root) override;
     void completeLater(std::optional<StorageError> error);
 
     State m_state = State::waiting;
-    std::vector<std::string> m_paths;
-    const std::shared_ptr<InternalPathToStorageItemAccessor> m_accessor;
     const bool m_notifies;
     Completion m_completion;
-    std::size_t m_pathIndex = 0;
     std::shared_ptr<StorageRequest> m_currentRequest;
-    std::shared_ptr<InternalPathToStorageItem> m_internalPathToStorageItem;
     std::vector<DeleteRequest> m_deleteRequests;
     std::size_t m_deleteRequestsIndex = 0;
-    bool m_canceled = false;  // while resolving
 };
