@@ -26,18 +26,29 @@ std::string AmazonS3DeleteRequest::title() const
         {{"@TARGET", Path::removeLastSeparator(StorageItemUtil::path(*m_storageItem))}});
 }
 
+std::string AmazonS3DeleteRequest::startText() const
+{
+    return "delete file";
+}
+
+std::shared_ptr<S3Request> AmazonS3DeleteRequest::startDelete(const std::string& startText,
+                                                              const Completion& completion)
+{
+    const auto self = shared<AmazonS3DeleteRequest>();
+    return m_s3Bucket->remove(m_remotePath, [self, startText, completion](std::shared_ptr<S3Request>,
+                                                                          std::optional<S3Error> s3Error) {
+        self->answered(self->logAnswer(startText, s3Error), completion);
+    });
+}
+
 void AmazonS3DeleteRequest::execute(Completion completion)
 {
-    const std::string startText = logStart("delete file");
+    const std::string startText = logStart(this->startText());
     const auto self = shared<AmazonS3DeleteRequest>();
     // "" or "/" would empty the whole bucket.
     const bool valid = namesObjectOrFolder(m_remotePath);
-    if (valid) {
-        m_s3Request = m_s3Bucket->remove(m_remotePath, [self, startText, completion](std::shared_ptr<S3Request>,
-                                                                                     std::optional<S3Error> s3Error) {
-            self->answered(self->logAnswer(startText, s3Error), completion);
-        });
-    }
+    if (valid)
+        m_s3Request = startDelete(startText, completion);
     platform::DispatchQueue::main()->async([self] {
         if (self->m_execution)
             self->m_execution(self);

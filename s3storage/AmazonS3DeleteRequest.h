@@ -26,7 +26,13 @@ public:
     std::string title() const override;
     void execute(Completion completion) override;
 
-private:
+protected:
+    // The text of the start and failure lines.
+    virtual std::string startText() const;
+    // Starts the framework work for a path that names an object or a folder; its
+    // answer goes to answered() on the main thread.
+    virtual std::shared_ptr<S3Request> startDelete(const std::string& startText, const Completion& completion);
+    // The tree's completion, then the caller's, in a later turn of the main queue.
     void answered(const std::optional<StorageError>& error, Completion completion);
 
     const std::shared_ptr<S3Bucket> m_s3Bucket;

@@ -14,3 +14,8 @@ std::shared_ptr<StorageRequest> AmazonS3StorageBucketItem::deleteRequest(bool)
         return refusedRequest();
     return root->deleteBucketRequest(std::static_pointer_cast<AmazonS3StorageBucketItem>(shared_from_this()));
 }
+
+std::shared_ptr<StorageRequest> AmazonS3StorageBucketItem::deleteIfEmptyRequest(bool)
+{
+    return refusedRequest();
+}

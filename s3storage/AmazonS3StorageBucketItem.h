@@ -12,4 +12,6 @@ public:
     bool canRename() const override;
     // The root deletes the bucket (`notifies` is not used: buckets make no record).
     std::shared_ptr<StorageRequest> deleteRequest(bool notifies) override;
+    // Refused: the framework empties a bucket before deleting it.
+    std::shared_ptr<StorageRequest> deleteIfEmptyRequest(bool notifies) override;
 };

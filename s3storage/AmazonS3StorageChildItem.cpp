@@ -8,6 +8,7 @@
 #include "lib/Logger.h"
 #include "platform/Dispatch.h"
 #include "lib/Path.h"
+#include "s3storage/AmazonS3DeleteIfEmptyRequest.h"
 #include "s3storage/AmazonS3DeleteRequest.h"
 #include "s3storage/AmazonS3DownloadRequest.h"
 #include "s3storage/AmazonS3CreateFolderRequest.h"
@@ -192,17 +193,28 @@ std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::createFolderRequest(
         });
 }
 
-std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::deleteRequest(bool notifies)
+template <class DeleteRequest>
+std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::makeDeleteRequest(bool notifies)
 {
     if (!reachesRoot())
         return detachedRequest();
     if (!m_s3Bucket)
         return refusedRequest();
     const auto self = sharedChild();
-    return std::make_shared<AmazonS3DeleteRequest>(
+    return std::make_shared<DeleteRequest>(
         self, m_s3Bucket, path(false), [self](const std::shared_ptr<AmazonS3DeleteRequest>&) { self->deleteDidStart(); },
         [self, notifies](const std::shared_ptr<AmazonS3DeleteRequest>& finished,
                          const std::optional<StorageError>& error) { self->deleteDidFinish(finished, error, notifies); });
+}
+
+std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::deleteRequest(bool notifies)
+{
+    return makeDeleteRequest<AmazonS3DeleteRequest>(notifies);
+}
+
+std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::deleteIfEmptyRequest(bool notifies)
+{
+    return makeDeleteRequest<AmazonS3DeleteIfEmptyRequest>(notifies);
 }
 
 std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::getPermissionRequest()

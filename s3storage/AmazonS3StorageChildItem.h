@@ -68,6 +68,8 @@ public:
     std::shared_ptr<StorageRequest> createFolderRequest(
         const std::string& name, const std::optional<std::vector<FolderOption::Value>>& options) override;
     std::shared_ptr<StorageRequest> deleteRequest(bool notifies) override;
+    // A folder goes only when a fresh listing finds nothing in it but its marker.
+    std::shared_ptr<StorageRequest> deleteIfEmptyRequest(bool notifies) override;
     std::shared_ptr<StorageRequest> getPermissionRequest() override;
     std::shared_ptr<StorageRequest> setPermissionRequest(StoragePermission permission) override;
     std::string publicURL(bool secure) const override;
@@ -146,6 +148,9 @@ protected:
     // An upload's or new folder's item, through makeChildItem, outside the tree until
     // its request starts.
     std::shared_ptr<AmazonS3StorageChildItem> makeNewItem(const S3File& s3File, StorageItemState state);
+    // A delete of this item with the tree's delete callbacks.
+    template <class DeleteRequest>
+    std::shared_ptr<StorageRequest> makeDeleteRequest(bool notifies);
     // A new item's entry into the cache at its start, and the way back on failure.
     void startProcessing(const std::shared_ptr<StorageRequest>& request,
                          const std::shared_ptr<AmazonS3StorageChildItem>& newItem);

@@ -5,6 +5,7 @@
 
 #include "Bucketry/S3Bucket.h"
 #include "lib/StringManager.h"
+#include "storage/SingleFolderStorageCopyRequest.h"
 #include "s3storage/S3StorageServerSupport.h"
 #include "support/LoopbackAmazonHosts.h"
 #include "support/MemoryStreams.h"
@@ -169,6 +170,86 @@ TEST_F(AmazonS3TreeUpdatesTest, ADeletedFileLeavesItsFolderAndAFailedDeleteTurns
               (std::vector<std::string>{"change x.txt", "remove " + bucket + " x.txt " + std::to_string(index)}));
     EXPECT_EQ(childNamed(*bucketItem, "x.txt"), nullptr);
     EXPECT_EQ(item->state(), StorageItemState::deleting);
+}
+
+TEST_F(AmazonS3TreeUpdatesTest, DeleteIfEmptyListsTheFolderAfreshAndTakesOnlyItsMarker)
+{
+    ASSERT_TRUE(server().putObjects(bucket, {{"d/", ""}, {"d/x", "x"}, {"dx", "keep"}, {"d2/k", "keep"}}));
+    bucketItem->clearChildren();
+    const auto folder = listed(bucketItem, "d");
+    ASSERT_TRUE(folder);
+    const auto file = listed(folder, "x");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(run(*file->deleteRequest(false)), std::nullopt);
+    // Put after the listing: the folder's cache says it is empty.
+    ASSERT_TRUE(server().putObject(bucket, "d/late.txt", "late"));
+    ASSERT_TRUE(folder->children() && folder->children()->empty());
+    ASSERT_TRUE(server().clearLog());
+    observer->notices.clear();
+
+    const auto refused = run(*folder->deleteIfEmptyRequest(false));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code(), StorageError::Code::fileCreationError);
+    EXPECT_EQ(observer->notices, (std::vector<std::string>{"change d", "change d"}));
+    EXPECT_EQ(folder->state(), StorageItemState::normal);
+    EXPECT_EQ(childNamed(*bucketItem, "d"), folder);
+    for (const auto& record : server().requestLog())
+        EXPECT_EQ(record.method, "GET") << record.path << "?" << record.query;
+    EXPECT_EQ(storedKeys(*root, bucket),
+              (std::vector<std::string>{"a/b.txt", "d/", "d/late.txt", "d2/k", "dx", "x.txt", "z.txt"}));
+
+    // A failed listing deletes nothing either.
+    ASSERT_NE(server().failNth("GET", "^/" + bucket + "/?$", 1, 500, "InternalError"), 0);
+    const auto failed = run(*folder->deleteIfEmptyRequest(false));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->code(), StorageError::Code::networkError);
+
+    folder->clearChildren();
+    EXPECT_EQ(run(*listed(folder, "late.txt")->deleteRequest(false)), std::nullopt);
+    const std::size_t index = indexOf(*bucketItem, "d");
+    ASSERT_TRUE(server().clearLog());
+    observer->notices.clear();
+    const auto request = folder->deleteIfEmptyRequest(false);
+    EXPECT_EQ(run(*request), std::nullopt);
+    EXPECT_EQ(request->progress(), 100.0);
+    EXPECT_EQ(observer->notices,
+              (std::vector<std::string>{"change d", "remove " + bucket + " d " + std::to_string(index)}));
+    std::vector<std::string> deletes;
+    for (const auto& record : server().requestLog())
+        if (record.method != "GET")
+            deletes.push_back(record.method + " " + record.path + record.query);
+    EXPECT_EQ(deletes, (std::vector<std::string>{"DELETE /" + bucket + "/d/"}));
+    EXPECT_EQ(storedKeys(*root, bucket), (std::vector<std::string>{"a/b.txt", "d2/k", "dx", "x.txt", "z.txt"}));
+}
+
+TEST_F(AmazonS3TreeUpdatesTest, AFolderMoveRemovesTheSourceOnlyOnceNothingIsLeftInIt)
+{
+    ASSERT_TRUE(server().putObjects(bucket, {{"d/", ""}, {"d/x", "x"}, {"d/s/", ""}, {"d/s/y", "y"}, {"e/", ""},
+                                             {"e/x", "x"}, {"to/", ""}}));
+    bucketItem->clearChildren();
+    const auto to = listed(bucketItem, "to");
+    const auto stale = listed(bucketItem, "e");
+    ASSERT_TRUE(to && stale);
+    // Listed before a key arrived: the move copies what it saw and keeps the rest.
+    ASSERT_TRUE(listed(stale, "x"));
+    ASSERT_TRUE(server().putObject(bucket, "e/late.txt", "late"));
+
+    for (const char* name : {"d", "e"}) {
+        const auto move = std::make_shared<SingleFolderStorageCopyRequest>(childNamed(*bucketItem, name), to,
+                                                                           std::nullopt,
+                                                                           std::weak_ptr<StorageCopyRequestDelegate>(),
+                                                                           true, true, false);
+        const auto error = run(*move);
+        if (std::string(name) == "d") {
+            EXPECT_EQ(error, std::nullopt) << error->description();
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code(), StorageError::Code::fileCreationError);
+        }
+    }
+    EXPECT_EQ(storedKeys(*root, bucket),
+              (std::vector<std::string>{"a/b.txt", "e/", "e/late.txt", "to/", "to/d/", "to/d/s/", "to/d/s/y",
+                                        "to/d/x", "to/e/", "to/e/x", "x.txt", "z.txt"}));
 }
 
 TEST_F(AmazonS3TreeUpdatesTest, ItemsInsideAFolderBeingDeletedReportDeleting)

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <algorithm>
+#include <future>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Bucketry/S3RawListBucketRequest.h"
 #include "lib/Logger.h"
 #include "s3storage/AmazonS3StorageBucketItem.h"
 #include "s3storage/AmazonS3StorageRootItem.h"
@@ -34,6 +37,43 @@ inline std::shared_ptr<AmazonS3StorageRootItem> serverRoot(const S3TestServer& s
                                                      secretAccessKey, "http://" + host + ":" +
                                                                           std::to_string(server.port()),
                                                      S3::SignVersion::v4);
+}
+
+// Every key the server stores in the bucket, in key order (one listing page, no
+// delimiter); empty after a failure, which fails the test.
+inline std::vector<std::string> storedKeys(const AmazonS3StorageRootItem& root, const std::string& bucket)
+{
+    struct Listing {
+        std::mutex mutex;
+        std::vector<std::string> keys;
+        std::optional<S3Error> error;
+    };
+    const auto listing = std::make_shared<Listing>();
+    std::promise<void> done;
+    auto finished = done.get_future();
+    const auto request = std::make_shared<S3RawListBucketRequest>(root.s3()->s3Info());
+    request->request(
+        bucket, std::nullopt, "", std::nullopt, false,
+        [listing](const std::string& key, std::optional<std::uint64_t>, std::optional<S3Date>) {
+            const std::lock_guard lock(listing->mutex);
+            listing->keys.push_back(key);
+        },
+        [listing, &done](std::optional<S3Error> error) {
+            {
+                const std::lock_guard lock(listing->mutex);
+                listing->error = std::move(error);
+            }
+            done.set_value();
+        });
+    if (finished.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "no listing of " << bucket << " in time";
+        request->cancel();
+        finished.wait();
+        return {};
+    }
+    const std::lock_guard lock(listing->mutex);
+    EXPECT_FALSE(listing->error) << listing->error->code;
+    return listing->error ? std::vector<std::string>{} : listing->keys;
 }
 
 // One completion's outcome, counted.

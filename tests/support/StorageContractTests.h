@@ -151,6 +151,29 @@ TEST_P(StorageContractTest, RequestsRoundTripAFileAndCompleteOnceOnTheMainThread
     EXPECT_EQ(left.front()->displayName(), "empty.bin");
 }
 
+TEST_P(StorageContractTest, DeleteIfEmptyTakesAFileOrAnEmptyFolderAndLeavesAFolderThatHoldsAnything)
+{
+    expectSuccess(folder()->createFolderRequest("sub", std::nullopt), "create folder");
+    const auto sub = child(list(folder()), "sub");
+    ASSERT_TRUE(sub);
+    upload(sub, "f.bin", 10);
+    const auto file = child(list(sub), "f.bin");
+    ASSERT_TRUE(file);
+
+    const auto refused = run(sub->deleteIfEmptyRequest(false), "delete a folder that holds a file");
+    ASSERT_TRUE(refused) << "a folder that holds anything stays";
+    EXPECT_EQ(refused->code(), StorageError::Code::fileCreationError) << refused->description();
+    folder()->clearChildren();
+    sub->clearChildren();
+    ASSERT_TRUE(child(list(folder()), "sub"));
+    EXPECT_TRUE(child(list(sub), "f.bin")) << "nothing inside it went";
+
+    expectSuccess(file->deleteIfEmptyRequest(false), "delete a file");
+    expectSuccess(sub->deleteIfEmptyRequest(false), "delete the emptied folder");
+    folder()->clearChildren();
+    EXPECT_TRUE(list(folder()).empty());
+}
+
 TEST_P(StorageContractTest, CancelBeforeExecuteDoesNothing)
 {
     const auto stream = source(1000);
