@@ -7,6 +7,7 @@
 #include "Bucketry/S3EndPoints.h"
 #include "account/AccountFormControls.h"
 #include "account/AccountTexts.h"
+#include "account/S3AccountFormFields.h"
 
 using accountform::field;
 using accountform::named;
@@ -90,13 +91,7 @@ void AmazonS3AccountEditView::fillRegions(int selectedIndex)
 void AmazonS3AccountEditView::updateTexts()
 {
     descriptionLabel->setText(accountText(StringID::amazonS3AccountName));
-    nameTextField->setPlaceholderText(accountText(StringID::accountEditNicknameTitle));
-    accessKeyIDTextField->setPlaceholderText(accountText(StringID::accountEditAccessKeyIDTitle));
-    secretAccessKeyTextField->setPlaceholderText(accountText(StringID::accountEditSecretAccessKeyTitle));
-    initialPathTextField->setPlaceholderText(accountText(StringID::accountEditInitialPathTitle));
-    passCodeButton->setText(accountText(StringID::accountEditPassCodeButtonTitle));
-    passCodeButton->adjustSize();
-    okButton->setText(accountText(StringID::saveButtonTitle));
+    accountform::setS3FieldTexts(*this);
     fillRegions(std::max(endPointPopupButton->currentIndex(), 0));
 }
 
@@ -107,10 +102,7 @@ void AmazonS3AccountEditView::becomeFirstResponder()
 
 void AmazonS3AccountEditView::showAccount(const AmazonS3Account& account)
 {
-    nameTextField->setText(QString::fromStdString(account.accountName()));
-    accessKeyIDTextField->setText(QString::fromStdString(account.accessKeyID()));
-    secretAccessKeyTextField->setText(accountform::decodedSecret(account.encodedSecretAccessKey()));
-    initialPathTextField->setText(QString::fromStdString(m_account->initialPath()));
+    accountform::showS3Fields(*this, account);
 
     const QString endPoint = QString::fromStdString(account.endPoint());
     const QString host = hostOf(endPoint);
@@ -133,10 +125,7 @@ std::shared_ptr<AccountBase> AmazonS3AccountEditView::makeAccount()
     // A port, a path or a host outside the table is not kept: the region decides.
     const int index = std::max(endPointPopupButton->currentIndex(), 0);
     const QString scheme = m_schemes.at(endPointSchemeSegmentedControl->selectedSegment());
-    m_account->setAccountName(nameTextField->text().toStdString());
+    accountform::writeS3Fields(*this, *m_account);
     m_account->setEndPoint(scheme.toStdString() + "://" + S3EndPoints().at(index).endPoint);
-    m_account->setAccessKeyID(accessKeyIDTextField->text().toStdString());
-    m_account->setInitialPath(initialPathTextField->text().toStdString());
-    m_account->setEncodedSecretAccessKey(accountform::encodedSecret(secretAccessKeyTextField));
     return m_account;
 }

@@ -4,6 +4,7 @@
 
 #include "account/AccountFormControls.h"
 #include "account/AccountTexts.h"
+#include "account/S3AccountFormFields.h"
 
 using accountform::field;
 using accountform::named;
@@ -51,15 +52,9 @@ AmazonS3CompatibleAccountEditView::AmazonS3CompatibleAccountEditView()
 void AmazonS3CompatibleAccountEditView::updateTexts()
 {
     descriptionLabel->setText(accountText(StringID::amazonS3CompatibleAccountName));
-    nameTextField->setPlaceholderText(accountText(StringID::accountEditNicknameTitle));
+    accountform::setS3FieldTexts(*this);
     endPointTextField->setPlaceholderText(accountText(StringID::accountEditEndPointTitle));
-    accessKeyIDTextField->setPlaceholderText(accountText(StringID::accountEditAccessKeyIDTitle));
-    secretAccessKeyTextField->setPlaceholderText(accountText(StringID::accountEditSecretAccessKeyTitle));
     signVersionLabel->setText(accountText(StringID::accountEditSignVersionTitle));
-    initialPathTextField->setPlaceholderText(accountText(StringID::accountEditInitialPathTitle));
-    passCodeButton->setText(accountText(StringID::accountEditPassCodeButtonTitle));
-    passCodeButton->adjustSize();
-    okButton->setText(accountText(StringID::saveButtonTitle));
 }
 
 void AmazonS3CompatibleAccountEditView::becomeFirstResponder()
@@ -69,22 +64,16 @@ void AmazonS3CompatibleAccountEditView::becomeFirstResponder()
 
 void AmazonS3CompatibleAccountEditView::showAccount(const AmazonS3CompatibleAccount& account)
 {
-    nameTextField->setText(QString::fromStdString(account.accountName()));
+    accountform::showS3Fields(*this, account);
     endPointTextField->setText(QString::fromStdString(account.endPoint()));
-    accessKeyIDTextField->setText(QString::fromStdString(account.accessKeyID()));
-    secretAccessKeyTextField->setText(accountform::decodedSecret(account.encodedSecretAccessKey()));
-    initialPathTextField->setText(QString::fromStdString(m_account->initialPath()));
     signVersionSegmentedControl->setSelectedSegment(m_account->signVersion() == 2 ? 1 : 0);
     updateControls();
 }
 
 std::shared_ptr<AccountBase> AmazonS3CompatibleAccountEditView::makeAccount()
 {
-    m_account->setAccountName(nameTextField->text().toStdString());
+    accountform::writeS3Fields(*this, *m_account);
     m_account->setEndPoint(endPointTextField->text().toStdString());
-    m_account->setAccessKeyID(accessKeyIDTextField->text().toStdString());
-    m_account->setInitialPath(initialPathTextField->text().toStdString());
-    m_account->setEncodedSecretAccessKey(accountform::encodedSecret(secretAccessKeyTextField));
     m_account->setSignVersion(signVersionSegmentedControl->selectedSegment() == 1 ? 2 : 4);
     return m_account;
 }

@@ -6,6 +6,7 @@
 
 #include "account/AccountFormControls.h"
 #include "account/AccountTexts.h"
+#include "account/S3AccountFormFields.h"
 #include "lib/view/HyperlinkLabel.h"
 
 using accountform::field;
@@ -51,13 +52,7 @@ ZephraAccountEditView::ZephraAccountEditView()
 void ZephraAccountEditView::updateTexts()
 {
     descriptionLabel->setText(accountText(StringID::zephraAccountName));
-    nameTextField->setPlaceholderText(accountText(StringID::accountEditNicknameTitle));
-    accessKeyIDTextField->setPlaceholderText(accountText(StringID::accountEditAccessKeyIDTitle));
-    secretAccessKeyTextField->setPlaceholderText(accountText(StringID::accountEditSecretAccessKeyTitle));
-    initialPathTextField->setPlaceholderText(accountText(StringID::accountEditInitialPathTitle));
-    passCodeButton->setText(accountText(StringID::accountEditPassCodeButtonTitle));
-    passCodeButton->adjustSize();
-    okButton->setText(accountText(StringID::saveButtonTitle));
+    accountform::setS3FieldTexts(*this);
     createAccountHyperlinkLabel->setText(accountText(StringID::accountEditCreateZephraAccountLinkTitle));
     createAccountHyperlinkLabel->clickedHandler = [this] { accessor().openSignUpPage(ZephraAccountType::zephra); };
 }
@@ -69,18 +64,12 @@ void ZephraAccountEditView::becomeFirstResponder()
 
 void ZephraAccountEditView::showAccount(const ZephraAccount& account)
 {
-    nameTextField->setText(QString::fromStdString(account.accountName()));
-    accessKeyIDTextField->setText(QString::fromStdString(account.accessKeyID()));
-    secretAccessKeyTextField->setText(accountform::decodedSecret(account.encodedSecretAccessKey()));
-    initialPathTextField->setText(QString::fromStdString(m_account->initialPath()));
+    accountform::showS3Fields(*this, account);
     updateControls();
 }
 
 std::shared_ptr<AccountBase> ZephraAccountEditView::makeAccount()
 {
-    m_account->setAccountName(nameTextField->text().toStdString());
-    m_account->setAccessKeyID(accessKeyIDTextField->text().toStdString());
-    m_account->setEncodedSecretAccessKey(accountform::encodedSecret(secretAccessKeyTextField));
-    m_account->setInitialPath(initialPathTextField->text().toStdString());
+    accountform::writeS3Fields(*this, *m_account);
     return m_account;
 }
