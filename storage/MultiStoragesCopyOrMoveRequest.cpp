@@ -52,15 +52,7 @@ std::string MultiStoragesCopyOrMoveRequest::title() const
     const std::string text =
         StringManager::shared().string(language, StringID::storageMultiFileFolderCopyRequest,
                                        {{"@SRC", pathListText()}, {"@DST", Path::removeLastSeparator(destination)}});
-    switch (m_state) {
-    case State::waiting:
-    case State::completed:
-        return text;
-    case State::copying:
-        return m_currentRequest ? m_currentRequest->title() : text;
-    default:
-        return StorageItemUtil::preparingTitle(text);
-    }
+    return titleInState(text);
 }
 
 double MultiStoragesCopyOrMoveRequest::progress() const

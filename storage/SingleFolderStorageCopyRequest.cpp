@@ -44,15 +44,7 @@ std::string SingleFolderStorageCopyRequest::title() const
         language, StringID::storageMultiFileFolderCopyRequest,
         {{"@SRC", Path::removeLastSeparator(StorageItemUtil::path(*m_fromFolderItem))},
          {"@DST", Path::removeLastSeparator(StorageItemUtil::path(*m_toFolderItem))}});
-    switch (m_state) {
-    case State::waiting:
-    case State::completed:
-        return text;
-    case State::copying:
-        return m_currentRequest ? m_currentRequest->title() : text;
-    default:
-        return StorageItemUtil::preparingTitle(text);
-    }
+    return titleInState(text);
 }
 
 double SingleFolderStorageCopyRequest::progress() const

@@ -83,6 +83,19 @@ void StorageCopyRequestBase::overwriteConfirmed(OverwriteConfirmResult result, b
     complete(StorageError(StorageError::Code::canceled, ""));
 }
 
+std::string StorageCopyRequestBase::titleInState(const std::string& text) const
+{
+    switch (m_state) {
+    case State::waiting:
+    case State::completed:
+        return text;
+    case State::copying:
+        return m_currentRequest ? m_currentRequest->title() : text;
+    default:
+        return StorageItemUtil::preparingTitle(text);
+    }
+}
+
 void StorageCopyRequestBase::complete(std::optional<StorageError> error)
 {
     m_state = State::completed;

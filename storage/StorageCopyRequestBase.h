@@ -64,6 +64,10 @@ protected:
     // The delegate's answer: keeps the do-not-ask choice; overwrite runs `next`, abort
     // and both end the request as canceled at once.
     void overwriteConfirmed(OverwriteConfirmResult result, bool doNotConfirm, const std::function<void()>& next);
+    // The title of a request that runs child requests, over its own `text`: while
+    // copying the running child's title, while preparing or confirming the preparing
+    // title, else the text.
+    std::string titleInState(const std::string& text) const;
     // State completed, and the completion, once.
     void complete(std::optional<StorageError> error);
     // complete() from a block on the main queue.
