@@ -213,7 +213,7 @@ TEST_F(VellumcrateAccountTest, WindowConnectsShareOneLoginAndOneSessionWhileInte
     EXPECT_EQ(notices.delivered().size(), 1u);
 }
 
-TEST_F(VellumcrateAccountTest, AFailedLoginAnswersEveryWaiterInOrderAndPostsNothing)
+TEST_F(VellumcrateAccountTest, LoginWaitersAreAnsweredInCallOrderAndAFailurePostsNothing)
 {
     account->setAutoLogin(false);
     account->setEncodedPassword(UT::encode("wrong"));
@@ -232,6 +232,16 @@ TEST_F(VellumcrateAccountTest, AFailedLoginAnswersEveryWaiterInOrderAndPostsNoth
     EXPECT_EQ(requests(LOGIN_PATH), 1);
     EXPECT_FALSE(account->user());
     EXPECT_TRUE(notices.delivered().empty());
+
+    // The waiters of a login that succeeds hear of it in call order too.
+    account->setEncodedPassword(UT::encode(PASSWORD));
+    std::vector<std::pair<int, std::optional<StorageError>>> answers;
+    for (int i = 0; i < 3; ++i)
+        account->login(false, [&answers, i](std::optional<StorageError> error) { answers.emplace_back(i, error); });
+    ASSERT_TRUE(pumpUntil([&] { return answers.size() == 3; }, 30s));
+    EXPECT_EQ(answers, (std::vector<std::pair<int, std::optional<StorageError>>>{
+                           {0, std::nullopt}, {1, std::nullopt}, {2, std::nullopt}}));
+    EXPECT_EQ(requests(LOGIN_PATH), 2);
 }
 
 TEST_F(VellumcrateAccountTest, LoggingInAndOutPostsNoticesNamingTheAccount)
