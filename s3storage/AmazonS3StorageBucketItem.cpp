@@ -19,3 +19,8 @@ std::shared_ptr<StorageRequest> AmazonS3StorageBucketItem::deleteIfEmptyRequest(
 {
     return refusedRequest();
 }
+
+std::shared_ptr<StorageRequest> AmazonS3StorageBucketItem::renameRequest(const std::string&)
+{
+    return refusedRequest();
+}

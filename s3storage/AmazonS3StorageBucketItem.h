@@ -14,4 +14,5 @@ public:
     std::shared_ptr<StorageRequest> deleteRequest(bool notifies) override;
     // Refused: the framework empties a bucket before deleting it.
     std::shared_ptr<StorageRequest> deleteIfEmptyRequest(bool notifies) override;
+    std::shared_ptr<StorageRequest> renameRequest(const std::string& newName) override;
 };

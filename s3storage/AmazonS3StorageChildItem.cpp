@@ -14,6 +14,7 @@
 #include "s3storage/AmazonS3CreateFolderRequest.h"
 #include "s3storage/AmazonS3EnumChildrenRequest.h"
 #include "s3storage/AmazonS3GetPermissionRequest.h"
+#include "s3storage/AmazonS3RenameRequest.h"
 #include "s3storage/AmazonS3SetPermissionRequest.h"
 #include "s3storage/AmazonS3StorageError.h"
 #include "s3storage/AmazonS3StorageRootItem.h"
@@ -28,7 +29,7 @@ std::shared_ptr<StorageRequest> detachedRequest()
     return InvalidStorageRequest::make(StorageError(StorageError::Code::fileOrFolderRemoved, ""));
 }
 
-std::shared_ptr<StorageRequest> emptyNameRequest()
+std::shared_ptr<StorageRequest> invalidNameRequest()
 {
     return InvalidStorageRequest::make(StorageError(StorageError::Code::invalidPath, ""));
 }
@@ -142,7 +143,7 @@ std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::refuseNewItem(const st
     if (!m_s3File.isDirectory || !m_s3Bucket)
         return refusedRequest();
     if (name.empty())
-        return emptyNameRequest();
+        return invalidNameRequest();
     return nullptr;
 }
 
@@ -215,6 +216,22 @@ std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::deleteRequest(bool not
 std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::deleteIfEmptyRequest(bool notifies)
 {
     return makeDeleteRequest<AmazonS3DeleteIfEmptyRequest>(notifies);
+}
+
+std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::renameRequest(const std::string& newName)
+{
+    if (!reachesRoot())
+        return detachedRequest();
+    if (!m_s3Bucket)
+        return refusedRequest();
+    if (newName.empty() || newName.find('/') != std::string::npos)
+        return invalidNameRequest();
+    const auto self = sharedChild();
+    return std::make_shared<AmazonS3RenameRequest>(
+        self, newName, [self](const std::shared_ptr<AmazonS3RenameRequest>& started) { self->renameDidStart(started); },
+        [self](const std::shared_ptr<AmazonS3RenameRequest>& finished, const std::optional<StorageError>& error) {
+            self->renameDidFinish(finished, error);
+        });
 }
 
 std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::getPermissionRequest()

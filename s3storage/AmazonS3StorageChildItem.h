@@ -21,6 +21,7 @@
 #include "Bucketry/S3UploadFileResponse.h"
 #include "s3storage/AmazonS3StorageItem.h"
 
+class AmazonS3RenameRequest;
 class AmazonS3UploadRequest;
 
 class AmazonS3StorageChildItem : public AmazonS3StorageItem {
@@ -70,6 +71,10 @@ public:
     std::shared_ptr<StorageRequest> deleteRequest(bool notifies) override;
     // A folder goes only when a fresh listing finds nothing in it but its marker.
     std::shared_ptr<StorageRequest> deleteIfEmptyRequest(bool notifies) override;
+    // A name that is empty or holds "/" would write under another key (the folder's
+    // marker, an object in a subfolder): refused with invalidPath before anything is
+    // sent.
+    std::shared_ptr<StorageRequest> renameRequest(const std::string& newName) override;
     std::shared_ptr<StorageRequest> getPermissionRequest() override;
     std::shared_ptr<StorageRequest> setPermissionRequest(StoragePermission permission) override;
     std::string publicURL(bool secure) const override;
@@ -111,6 +116,12 @@ public:
                          bool notifies);
     void downloadDidFinish(const std::shared_ptr<StorageRequest>& request, const std::optional<StorageError>& error,
                            bool notifies);
+    // While a rename of this item runs, the copy's new item stays out of the folder,
+    // and this item's own download and delete change nothing and record nothing. At
+    // the end the new item takes this one's place, or this one turns normal again.
+    void renameDidStart(const std::shared_ptr<AmazonS3RenameRequest>& request);
+    void renameDidFinish(const std::shared_ptr<AmazonS3RenameRequest>& request,
+                         const std::optional<StorageError>& error);
     // A read permission is kept; none (a failed read) leaves the one known.
     void permissionRead(const std::optional<StoragePermission>& permission);
     // Takes the child (by identity) out of the cache and tells the observers.

@@ -4,10 +4,12 @@
 #include <chrono>
 
 #include "lib/StringManager.h"
+#include "s3storage/AmazonS3RenameRequest.h"
 #include "s3storage/AmazonS3StorageChildItem.h"
 #include "s3storage/AmazonS3StorageRootItem.h"
 #include "s3storage/AmazonS3UploadRequest.h"
 #include "storage/Application.h"
+#include "storage/SingleFolderStorageCopyRequest.h"
 #include "storage/StorageItemDelegate.h"
 
 void AmazonS3StorageChildItem::startProcessing(const std::shared_ptr<StorageRequest>& request,
@@ -17,7 +19,15 @@ void AmazonS3StorageChildItem::startProcessing(const std::shared_ptr<StorageRequ
     if (!root)
         return;
     std::shared_ptr<AmazonS3StorageChildItem> displaced;
-    if (m_children) {
+    if (root->isRenamingTarget(*newItem)) {
+        // The item under a rename's new name shows only when the rename is done. A
+        // folder copy gets its new folder here instead of looking for it.
+        if (newItem->isFolder()) {
+            const auto rename = root->renamingRequest(*newItem);
+            if (const auto folderCopy = rename ? rename->folderCopyRequest() : nullptr)
+                folderCopy->setFirstNewFolderItem(newItem);
+        }
+    } else if (m_children) {
         const std::shared_ptr<StorageItem> self = sharedChild();
         const auto found = std::find_if(m_children->begin(), m_children->end(), [&](const auto& child) {
             return isSameName(child->m_s3File.name, newItem->m_s3File.name);
@@ -52,13 +62,16 @@ void AmazonS3StorageChildItem::finishProcessing(const std::shared_ptr<StorageReq
     if (!root)
         return;
     const std::shared_ptr<StorageItem> self = sharedChild();
+    const bool renamingTarget = root->isRenamingTarget(*newItem);
     if (succeeded) {
         newItem->m_state = StorageItemState::normal;
-        if (m_children)
+        if (renamingTarget)
+            root->setRenamingNewItem(newItem);
+        else if (m_children)
             root->notifyDelegates([&](StorageItemDelegate& delegate) { delegate.storageItemDidChange(newItem); });
         return;
     }
-    if (!m_children)
+    if (renamingTarget || !m_children)
         return;
     const auto found = std::find(m_children->begin(), m_children->end(), newItem);
     if (found == m_children->end())
@@ -94,7 +107,8 @@ void AmazonS3StorageChildItem::uploadDidFinish(const std::shared_ptr<StorageRequ
         newItem->m_s3File.modified = response->modified;
     }
     finishProcessing(request, newItem, response.has_value());
-    if (notifies)
+    const auto root = this->root();
+    if (notifies && !(root && root->isRenamingTarget(*newItem)))
         didUpload(request, newItem, error);
 }
 
@@ -113,7 +127,7 @@ void AmazonS3StorageChildItem::createFolderDidFinish(const std::shared_ptr<Stora
 void AmazonS3StorageChildItem::deleteDidStart()
 {
     const auto root = this->root();
-    if (!root)
+    if (!root || root->isRenamingOldItem(*this))
         return;
     m_state = StorageItemState::deleting;
     const std::shared_ptr<StorageItem> self = sharedChild();
@@ -124,7 +138,7 @@ void AmazonS3StorageChildItem::deleteDidFinish(const std::shared_ptr<StorageRequ
                                                const std::optional<StorageError>& error, bool notifies)
 {
     const auto root = this->root();
-    if (!root)
+    if (!root || root->isRenamingOldItem(*this))
         return;
     const auto self = sharedChild();
     if (error) {
@@ -140,8 +154,58 @@ void AmazonS3StorageChildItem::deleteDidFinish(const std::shared_ptr<StorageRequ
 void AmazonS3StorageChildItem::downloadDidFinish(const std::shared_ptr<StorageRequest>& request,
                                                  const std::optional<StorageError>& error, bool notifies)
 {
-    if (notifies)
+    const auto root = this->root();
+    if (notifies && !(root && root->isRenamingOldItem(*this)))
         didDownload(request, sharedChild(), error);
+}
+
+void AmazonS3StorageChildItem::renameDidStart(const std::shared_ptr<AmazonS3RenameRequest>& request)
+{
+    const auto root = this->root();
+    if (!root)
+        return;
+    const auto self = sharedChild();
+    if (const auto parent = std::dynamic_pointer_cast<AmazonS3StorageItem>(m_parent.lock())) {
+        auto renaming = std::make_shared<AmazonS3StorageRootItem::RenamingItem>();
+        renaming->request = request;
+        renaming->oldItem = self;
+        root->startRenaming(AmazonS3StorageRootItem::renamingKey(*parent, request->newName(), isFolder()),
+                            std::move(renaming));
+    }
+    m_state = StorageItemState::renaming;
+    const std::shared_ptr<StorageItem> changed = self;
+    root->notifyDelegates([&](StorageItemDelegate& delegate) { delegate.storageItemDidChange(changed); });
+}
+
+void AmazonS3StorageChildItem::renameDidFinish(const std::shared_ptr<AmazonS3RenameRequest>& request,
+                                               const std::optional<StorageError>& error)
+{
+    const auto root = this->root();
+    if (!root)
+        return;
+    const auto self = sharedChild();
+    const auto parent = std::dynamic_pointer_cast<AmazonS3StorageChildItem>(m_parent.lock());
+    const auto newItem = parent ? root->finishRenaming(*parent, request->newName(), isFolder()) : nullptr;
+    if (error) {
+        m_state = StorageItemState::normal;
+        const std::shared_ptr<StorageItem> changed = self;
+        root->notifyDelegates([&](StorageItemDelegate& delegate) { delegate.storageItemDidChange(changed); });
+        return;
+    }
+    if (!parent || !parent->m_children)
+        return;
+    const auto found = std::find(parent->m_children->begin(), parent->m_children->end(), self);
+    if (found == parent->m_children->end())
+        return;
+    if (!newItem) {
+        // The copy did not pass through this tree: the old name is gone all the same.
+        parent->removeChild(self);
+        return;
+    }
+    *found = newItem;
+    const std::shared_ptr<StorageItem> folder = parent;
+    root->notifyDelegates(
+        [&](StorageItemDelegate& delegate) { delegate.storageItemDidReplaceChild(folder, self, newItem); });
 }
 
 void AmazonS3StorageChildItem::permissionRead(const std::optional<StoragePermission>& permission)

@@ -12,6 +12,7 @@
 #include "s3storage/AmazonS3DeleteBucketRequest.h"
 #include "s3storage/AmazonS3DownloadRequest.h"
 #include "s3storage/AmazonS3EnumChildrenRequest.h"
+#include "s3storage/AmazonS3RenameRequest.h"
 #include "s3storage/AmazonS3StorageBucketItem.h"
 #include "s3storage/AmazonS3StorageError.h"
 #include "storage/InvalidStorageRequest.h"
@@ -279,6 +280,57 @@ void AmazonS3StorageRootItem::bucketListAnswered(const std::string& startText,
 std::string AmazonS3StorageRootItem::bucketLogEntry(const S3Bucket& s3Bucket)
 {
     return s3Bucket.name() + ":" + s3Bucket.regionName();
+}
+
+std::string AmazonS3StorageRootItem::renamingKey(const AmazonS3StorageItem& item)
+{
+    return Path::removeFirstSeparator(item.path(true));
+}
+
+std::string AmazonS3StorageRootItem::renamingKey(const AmazonS3StorageItem& parent, const std::string& newName,
+                                                 bool isFolder)
+{
+    return Path::removeFirstSeparator(Path::join(parent.path(true), newName)) + (isFolder ? "/" : "");
+}
+
+void AmazonS3StorageRootItem::startRenaming(const std::string& key, std::shared_ptr<RenamingItem> renaming)
+{
+    m_renamings.insert_or_assign(key, std::move(renaming));
+}
+
+bool AmazonS3StorageRootItem::isRenamingTarget(const AmazonS3StorageItem& item) const
+{
+    return !m_renamings.empty() && m_renamings.contains(renamingKey(item));
+}
+
+bool AmazonS3StorageRootItem::isRenamingOldItem(const AmazonS3StorageItem& item) const
+{
+    return std::any_of(m_renamings.begin(), m_renamings.end(),
+                       [&](const auto& entry) { return entry.second->oldItem.get() == &item; });
+}
+
+void AmazonS3StorageRootItem::setRenamingNewItem(const std::shared_ptr<AmazonS3StorageChildItem>& item)
+{
+    if (const auto found = m_renamings.find(renamingKey(*item)); found != m_renamings.end())
+        found->second->newItem = item;
+}
+
+std::shared_ptr<AmazonS3RenameRequest> AmazonS3StorageRootItem::renamingRequest(const AmazonS3StorageItem& item) const
+{
+    const auto found = m_renamings.find(renamingKey(item));
+    return found == m_renamings.end() ? nullptr : found->second->request;
+}
+
+std::shared_ptr<AmazonS3StorageChildItem> AmazonS3StorageRootItem::finishRenaming(const AmazonS3StorageItem& parent,
+                                                                                  const std::string& newName,
+                                                                                  bool isFolder)
+{
+    const auto found = m_renamings.find(renamingKey(parent, newName, isFolder));
+    if (found == m_renamings.end())
+        return nullptr;
+    const auto newItem = found->second->newItem;
+    m_renamings.erase(found);
+    return newItem;
 }
 
 void AmazonS3StorageRootItem::notifyDelegates(const std::function<void(StorageItemDelegate&)>& notice) const

@@ -101,6 +101,26 @@ public:
     // a compatible service's only for the name.
     static const std::map<Language, FolderOption>& bucketCreationOptions(bool isCompatible);
 
+    // The running renames. The renaming key of an item is its path inside the account
+    // without the leading "/", with a final "/" for a folder ("bk/a/c.txt", "bk/a/e/").
+    static std::string renamingKey(const AmazonS3StorageItem& item);
+    // The key of the name `newName` inside `parent`, formed when a rename starts.
+    static std::string renamingKey(const AmazonS3StorageItem& parent, const std::string& newName, bool isFolder);
+    // Registers a rename under `key`, replacing a record there.
+    void startRenaming(const std::string& key, std::shared_ptr<RenamingItem> renaming);
+    // The item is the one a running rename makes (by its key).
+    bool isRenamingTarget(const AmazonS3StorageItem& item) const;
+    // The item is the one a running rename gives a new name (by identity).
+    bool isRenamingOldItem(const AmazonS3StorageItem& item) const;
+    // The record under the item's key takes it as the item under the new name.
+    void setRenamingNewItem(const std::shared_ptr<AmazonS3StorageChildItem>& item);
+    // The rename that makes the item; none when no rename makes it.
+    std::shared_ptr<AmazonS3RenameRequest> renamingRequest(const AmazonS3StorageItem& item) const;
+    // Removes the record of the rename to `newName` inside `parent` and answers the
+    // item the rename made, if it made one.
+    std::shared_ptr<AmazonS3StorageChildItem> finishRenaming(const AmazonS3StorageItem& parent,
+                                                             const std::string& newName, bool isFolder);
+
     // Calls the notice on every observer of the tree, in registration order.
     void notifyDelegates(const std::function<void(StorageItemDelegate&)>& notice) const;
 

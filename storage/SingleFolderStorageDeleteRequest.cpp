@@ -11,8 +11,8 @@
 #include "storage/StorageItemUtil.h"
 
 SingleFolderStorageDeleteRequest::SingleFolderStorageDeleteRequest(std::shared_ptr<StorageItem> folderItem,
-                                                                   bool notifies)
-    : m_folderItem(std::move(folderItem)), m_notifies(notifies)
+                                                                   bool notifies, bool onlyWhenEmpty)
+    : m_folderItem(std::move(folderItem)), m_notifies(notifies), m_onlyWhenEmpty(onlyWhenEmpty)
 {
 }
 
@@ -87,11 +87,12 @@ void SingleFolderStorageDeleteRequest::makeDeleteRequests()
     for (const auto& child : *children) {
         // A linked folder goes as a link: what it points to is not this folder's.
         if (child->isFolder() && !StorageItemIdentity::isLocalLink(*child))
-            requests.push_back(std::make_shared<SingleFolderStorageDeleteRequest>(child, m_notifies));
+            requests.push_back(std::make_shared<SingleFolderStorageDeleteRequest>(child, m_notifies, m_onlyWhenEmpty));
         else
             requests.push_back(child->deleteRequest(m_notifies));
     }
-    requests.push_back(m_folderItem->deleteRequest(m_notifies));
+    requests.push_back(m_onlyWhenEmpty ? m_folderItem->deleteIfEmptyRequest(m_notifies)
+                                       : m_folderItem->deleteRequest(m_notifies));
     m_deleteRequests = std::move(requests);
     m_deleteRequestsIndex = 0;
     deleteNext();

@@ -2,7 +2,11 @@
 // deletes each file through its own delete request and each subfolder through a
 // nested request, depth first, and the folder itself last. Stops at the first
 // failure; what was deleted stays deleted. Used where the user asked for the folder
-// to go (a rename's old folder), never by a move, which deletes only what it copied.
+// to go, never by a move, which deletes only what it copied.
+//
+// Only when empty (a rename's old folder, whose contents were just copied): each
+// folder is removed by its only-when-empty delete, so whatever its listing did not
+// show stays, and the request ends with that deletion's error.
 //
 // Ownership: owned by its caller or its parent request; it owns its child requests.
 // Threads: main thread only.
@@ -25,7 +29,8 @@ public:
         completed = 3,
     };
 
-    SingleFolderStorageDeleteRequest(std::shared_ptr<StorageItem> folderItem, bool notifies);
+    SingleFolderStorageDeleteRequest(std::shared_ptr<StorageItem> folderItem, bool notifies,
+                                     bool onlyWhenEmpty = false);
 
     // The text of storageSingleFolderDeleteRequest; while listing with "(" + the
     // preparing text + ")"; while deleting the running deletion's title.
@@ -50,6 +55,7 @@ private:
     State m_state = State::waiting;
     const std::shared_ptr<StorageItem> m_folderItem;
     const bool m_notifies;
+    const bool m_onlyWhenEmpty;
     std::shared_ptr<StorageRequest> m_currentRequest;
     std::optional<std::vector<std::shared_ptr<StorageRequest>>> m_deleteRequests;
     std::size_t m_deleteRequestsIndex = 0;

@@ -128,7 +128,7 @@ TEST(AmazonS3StorageItem, RefusedOperationsCompleteOnceWithTheirError)
         {"folder without a name", tree.folder->createFolderRequest("", std::nullopt), invalidPath},
         {"upload into an object", tree.object->uploadRequest(source, "m", "x.txt", false), unsupported},
         {"folder in an object", tree.object->createFolderRequest("x", std::nullopt), unsupported},
-        {"object rename", tree.object->renameRequest("y"), unsupported},
+        {"object rename to a path", tree.object->renameRequest("a/y"), invalidPath},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);

@@ -222,6 +222,16 @@ TEST_F(MultiStoragesRequestsTest, FolderDeleteGoesDepthFirstAndStopsAtAFailure)
     EXPECT_EQ(callsOf(a, "delete"), (std::vector<std::string>{"delete /f/a.txt", "delete /f/sub/b.txt",
                                                               "delete /f/sub", "delete /f"}));
 
+    // Only when empty: every folder, the nested one included, goes by its
+    // only-when-empty delete.
+    a->putFile("/f/a.txt", patternBytes(1));
+    a->putFile("/f/sub/b.txt", patternBytes(1));
+    a->clearCalls();
+    ASSERT_FALSE(runRequest(std::make_shared<SingleFolderStorageDeleteRequest>(folder, false, true)).error);
+    EXPECT_EQ(callsOf(a, "delete"), (std::vector<std::string>{"delete /f/a.txt", "delete /f/sub/b.txt"}));
+    EXPECT_EQ(callsOf(a, "deleteIfEmpty"), (std::vector<std::string>{"deleteIfEmpty /f/sub", "deleteIfEmpty /f"}));
+    EXPECT_FALSE(a->exists("/f"));
+
     a->putFile("/f/a.txt", patternBytes(1));
     a->putFile("/f/b.txt", patternBytes(1));
     a->putFile("/f/c.txt", patternBytes(1));
