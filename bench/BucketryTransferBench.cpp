@@ -200,8 +200,11 @@ class Awaited {
 public:
     void set(T value)
     {
-        std::lock_guard lock(m_mutex);
-        m_value = std::move(value);
+        {
+            std::lock_guard lock(m_mutex);
+            m_value = std::move(value);
+        }
+        platform::MainQueue::wake();
     }
     T wait()
     {
@@ -427,8 +430,11 @@ bool putEmptyObjects(const S3Info& info, const std::string& bucket, int count)
             }
             startNext();
             // Counted last: once all are counted, nothing touches this function's locals.
-            std::lock_guard lock(state->mutex);
-            state->done += 1;
+            {
+                std::lock_guard lock(state->mutex);
+                state->done += 1;
+            }
+            platform::MainQueue::wake();
         });
     };
     for (int i = 0; i < IN_FLIGHT; ++i)

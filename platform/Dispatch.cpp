@@ -125,6 +125,7 @@ struct MainState {
     std::condition_variable builtinCv;
     std::deque<Block> blocks;
     bool wakePending = false;
+    bool wokenUp = false;  // wake() was called since the built-in loop last looked
     std::shared_ptr<MainQueueDriver> driver;
     std::atomic<bool> mainSet{false};
     std::thread::id mainThread;
@@ -392,9 +393,9 @@ bool runMainLoopUntil(const std::function<bool()>& predicate, Duration timeout)
     if (!s.mainSet)
         setMainThread();
     const auto deadline = Clock::now() + timeout;
-    // The predicate may turn true without any block being queued, so the wait is
-    // short and the predicate is polled.
-    constexpr auto POLL_INTERVAL = std::chrono::milliseconds(2);
+    // The loop sleeps until a block is queued or wake() is called. A predicate that
+    // turns true without either is still seen, after at most this long.
+    constexpr auto IDLE_CHECK_INTERVAL = std::chrono::milliseconds(100);
     for (;;) {
         drain();
         if (predicate())
@@ -403,9 +404,20 @@ bool runMainLoopUntil(const std::function<bool()>& predicate, Duration timeout)
         if (now >= deadline)
             return false;
         std::unique_lock lock(s.mutex);
-        s.builtinCv.wait_for(lock, std::min<Duration>(deadline - now, POLL_INTERVAL),
-                             [&] { return !s.blocks.empty(); });
+        s.builtinCv.wait_for(lock, std::min<Duration>(deadline - now, IDLE_CHECK_INTERVAL),
+                             [&] { return !s.blocks.empty() || s.wokenUp; });
+        s.wokenUp = false;
     }
+}
+
+void wake()
+{
+    auto& s = mainState();
+    {
+        std::lock_guard lock(s.mutex);
+        s.wokenUp = true;
+    }
+    s.builtinCv.notify_all();
 }
 
 }  // namespace MainQueue

@@ -91,8 +91,13 @@ void setDriver(std::shared_ptr<MainQueueDriver> driver);
 // Main thread only; called by drivers.
 void drain();
 // The built-in loop: runs main-queue blocks on the calling (main) thread until the
-// predicate holds or the time-out passes. Answers the predicate's last value.
+// predicate holds or the time-out passes. Answers the predicate's last value. It
+// sleeps while there is no work: the predicate is checked after each batch of
+// blocks, after wake(), and otherwise only every 100 ms.
 bool runMainLoopUntil(const std::function<bool()>& predicate, Duration timeout);
+// Makes the built-in loop check its predicate now; for state that changes off the
+// main thread without queueing a block. Thread-safe.
+void wake();
 }  // namespace MainQueue
 
 // Once-only initialisation.

@@ -15,6 +15,12 @@ namespace {
 // level it must come down to before the transfer goes on.
 constexpr std::size_t PAUSE_ABOVE_BYTES = 1024 * 1024;
 constexpr std::size_t RESUME_BELOW_BYTES = PAUSE_ABOVE_BYTES / 4;
+// Body bytes are handed to the delegate in blocks of this size, or after this delay.
+constexpr std::size_t DELIVERY_BYTES = 256 * 1024;
+constexpr auto GATHER_DELAY = std::chrono::milliseconds(5);
+// Progress reaches the delegate at most this often, or after this many bytes.
+constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(50);
+constexpr std::int64_t PROGRESS_BYTES = 1024 * 1024;
 
 std::atomic<std::uint64_t> nextTaskIdentifier{1};
 
@@ -113,21 +119,18 @@ public:
                 return BodyAnswer::pause;
             }
             m_heldBytes += size;
+            // Chunks gather into blocks of DELIVERY_BYTES (or what came within
+            // GATHER_DELAY), and chunks that arrive while a delivery waits join it:
+            // each hop through the queue wakes a thread, which costs more than a copy.
+            if (m_pending.empty())
+                m_pendingSince = std::chrono::steady_clock::now();
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+            m_pending.insert(m_pending.end(), bytes, bytes + size);
+            if (m_deliveryQueued || m_pending.size() < DELIVERY_BYTES)
+                return BodyAnswer::taken;
+            m_deliveryQueued = true;
         }
-        // Same element type on both sides: one memcpy rather than a converting loop.
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-        auto chunk = std::make_shared<const std::vector<std::uint8_t>>(bytes, bytes + size);
-        post([this, chunk] {
-            if (auto delegate = liveDelegate())
-                delegate->didReceiveData(*m_session, *this, *chunk);
-            std::lock_guard lock(m_mutex);
-            m_heldBytes -= chunk->size();
-            if (m_paused && !m_resumeWanted && m_heldBytes <= RESUME_BELOW_BYTES) {
-                m_resumeWanted = true;
-                if (m_transfer)
-                    m_transfer->wake();
-            }
-        });
+        post([this] { deliverPending(); });
         return BodyAnswer::taken;
     }
 
@@ -147,6 +150,12 @@ public:
             m_paused = false;
         }
         state.waiting = m_paused || m_heldBytes > 0;
+        if (!m_pending.empty() && !m_deliveryQueued) {
+            if (std::chrono::steady_clock::now() - m_pendingSince >= GATHER_DELAY)
+                queueDelivery();
+            else
+                state.gathering = true;
+        }
         return state;
     }
 
@@ -155,14 +164,61 @@ private:
     struct Progress {
         std::int64_t latest = 0;
         std::int64_t expected = 0;
-        std::int64_t reported = 0;
+        std::int64_t reported = 0;  // handed to the delegate
+        std::int64_t posted = 0;    // latest total when the last block was queued
+        std::chrono::steady_clock::time_point postedAt;
         bool pending = false;
     };
 
     using TaskState = UrlSessionTask::State;
 
+    // On the delegate queue: hands what has gathered to the delegate in one chunk.
+    void deliverPending()
+    {
+        std::vector<std::uint8_t> chunk;
+        {
+            std::lock_guard lock(m_mutex);
+            m_deliveryQueued = false;
+            chunk.swap(m_pending);
+            m_pending.swap(m_spare);  // the buffer of the chunk before, emptied
+        }
+        if (auto delegate = liveDelegate())
+            delegate->didReceiveData(*m_session, *this, chunk);
+        std::lock_guard lock(m_mutex);
+        m_heldBytes -= chunk.size();
+        chunk.clear();
+        if (m_spare.capacity() < chunk.capacity())
+            m_spare.swap(chunk);
+        if (m_paused && !m_resumeWanted && m_heldBytes <= RESUME_BELOW_BYTES) {
+            m_resumeWanted = true;
+            if (m_transfer)
+                m_transfer->wake();
+        }
+    }
+
+    // Under m_mutex: queues the delivery of what has gathered, unless one waits.
+    void queueDelivery()
+    {
+        if (m_pending.empty() || m_deliveryQueued)
+            return;
+        m_deliveryQueued = true;
+        post([this] { deliverPending(); });
+    }
+
+    // The transfer has ended: what gathered goes before the completion.
+    void flushPending()
+    {
+        std::lock_guard lock(m_mutex);
+        queueDelivery();
+    }
+
     void run()
     {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_cancelled)
+                return;  // cancel() has queued the completion; nothing goes out
+        }
         if (m_kind == Kind::download && !openFile()) {
             postCompletion(UrlError{URL_ERROR_CANNOT_CREATE_FILE, "The download file cannot be created. ("
                                                                       + std::string(std::strerror(errno)) + ")"},
@@ -183,6 +239,8 @@ private:
             ::close(m_fd);
             m_fd = -1;
         }
+        if (outcome != UrlTransfer::Outcome::cancelled)
+            flushPending();
         switch (outcome) {
         case UrlTransfer::Outcome::cancelled:
             removeFile();
@@ -194,6 +252,8 @@ private:
         case UrlTransfer::Outcome::finished:
             break;
         }
+        flushProgress(m_upload);
+        flushProgress(m_download);
         if (m_kind == Kind::data) {
             postCompletion(std::nullopt, false);
             return;
@@ -259,15 +319,25 @@ private:
             m_transfer->setSinkError(std::move(error));
     }
 
-    void progress(Progress& progress, std::int64_t total, std::int64_t expected)
+    // Posted at most every PROGRESS_INTERVAL or PROGRESS_BYTES, and when the total
+    // reaches the expected one or `force` asks for it (the transfer's end): curl asks
+    // for every few kilobytes, and a hop per call cost more than the bytes.
+    void progress(Progress& progress, std::int64_t total, std::int64_t expected, bool force = false)
     {
+        const auto now = std::chrono::steady_clock::now();
         {
             std::lock_guard lock(m_mutex);
             progress.latest = total;
             progress.expected = expected;
-            if (progress.pending)
+            if (progress.pending || total <= progress.posted)
+                return;
+            const bool due = force || total == expected || total - progress.posted >= PROGRESS_BYTES
+                || now - progress.postedAt >= PROGRESS_INTERVAL;
+            if (!due)
                 return;
             progress.pending = true;
+            progress.posted = total;
+            progress.postedAt = now;
         }
         post([this, &progress] {
             std::int64_t total, expected, delta;
@@ -289,6 +359,18 @@ private:
             else
                 delegate->didWriteData(*m_session, *this, delta, total, expected);
         });
+    }
+
+    // The latest totals, whatever the time since the last post.
+    void flushProgress(Progress& progress)
+    {
+        std::int64_t total, expected;
+        {
+            std::lock_guard lock(m_mutex);
+            total = progress.latest;
+            expected = progress.expected;
+        }
+        this->progress(progress, total, expected, true);
     }
 
     // Queues a block on the delegate queue that keeps this task alive.
@@ -341,6 +423,10 @@ private:
     std::optional<UrlResponse> m_response;
     UrlTransfer* m_transfer = nullptr;  // set while run() runs it
     std::size_t m_heldBytes = 0;        // delivered, not yet taken by the delegate
+    std::vector<std::uint8_t> m_pending;  // body bytes for the next delivery
+    std::chrono::steady_clock::time_point m_pendingSince;  // when the first of them came
+    std::vector<std::uint8_t> m_spare;    // an empty buffer with room, for the one after
+    bool m_deliveryQueued = false;        // a delivery block waits in the queue
     bool m_paused = false;
     bool m_resumeWanted = false;
     Progress m_upload;

@@ -13,6 +13,8 @@ using Clock = std::chrono::steady_clock;
 
 // Longest wait in one poll, so a stalled peer is noticed without a wake-up.
 constexpr auto POLL_SLICE = std::chrono::milliseconds(500);
+// The wait while received bytes are held back to be handed on in a larger block.
+constexpr auto GATHER_SLICE = std::chrono::milliseconds(5);
 // The most body bytes curl hands over in one write call.
 constexpr long RECEIVE_BUFFER_BYTES = 256 * 1024;
 
@@ -195,6 +197,10 @@ UrlTransfer::Outcome UrlTransfer::run()
         return Outcome::failed;
     }
 
+    // A cancel that came before the start: no connection is made.
+    if (m_events.poll().cancelled)
+        return Outcome::cancelled;
+
     Attempt attempt{m_request.method, m_request.url, m_request.headers,
                     m_request.body ? &*m_request.body : nullptr};
     for (int redirects = 0;; ++redirects) {
@@ -354,7 +360,7 @@ UrlTransfer::AttemptEnd UrlTransfer::perform(int& curlResult)
             end = AttemptEnd::timedOut;
             break;
         }
-        const auto slice = std::min<Clock::duration>(idleLeft, POLL_SLICE);
+        const auto slice = std::min<Clock::duration>(idleLeft, state.gathering ? GATHER_SLICE : POLL_SLICE);
         const auto sliceMs = std::chrono::duration_cast<std::chrono::milliseconds>(slice).count() + 1;
         curl_multi_poll(multi, nullptr, 0, static_cast<int>(sliceMs), nullptr);
     }

@@ -27,6 +27,7 @@ public:
             bool cancelled = false;
             bool resume = false;   // the delegate has caught up: continue after a pause
             bool waiting = false;  // the delegate still holds delivered data
+            bool gathering = false;  // body bytes wait to be handed on: poll again soon
         };
 
         virtual ~Events() = default;
