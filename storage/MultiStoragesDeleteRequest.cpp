@@ -4,7 +4,6 @@
 
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
-#include "platform/Dispatch.h"
 #include "storage/StorageItem.h"
 #include "storage/StorageItemUtil.h"
 
@@ -30,14 +29,7 @@ std::string MultiStoragesDeleteRequest::title() const
     const Language language = SystemInfos::effectiveLanguage();
     const std::string text = StringManager::shared().string(language, StringID::storageMultiFileFolderDeleteRequest,
                                                             {{"@DST", pathListText()}});
-    switch (m_state) {
-    case State::preparing:
-        return StorageItemUtil::preparingTitle(text);
-    case State::deleting:
-        return m_currentRequest ? m_currentRequest->title() : text;
-    default:
-        return text;
-    }
+    return titleInState(text);
 }
 
 double MultiStoragesDeleteRequest::progress() const
@@ -99,17 +91,5 @@ void MultiStoragesDeleteRequest::deleteNext()
     runInTurn(m_currentRequest, nullptr, [self] {
         ++self->m_deleteRequestsIndex;
         self->deleteNext();
-    });
-}
-
-void MultiStoragesDeleteRequest::completeLater(std::optional<StorageError> error)
-{
-    auto self = me();
-    platform::DispatchQueue::main()->async([self, error = std::move(error)] {
-        self->m_state = State::completed;
-        if (auto completion = std::move(self->m_completion)) {
-            self->m_completion = nullptr;
-            completion(error);
-        }
     });
 }

@@ -18,20 +18,13 @@
 #include <vector>
 
 #include "storage/MultiStoragesRequestSteps.h"
-#include "storage/StorageRequest.h"
+#include "storage/StorageDeleteRequestBase.h"
 
 class InternalPathToStorageItemAccessor;
 class StorageItem;
 
-class MultiStoragesDeleteRequest : public StorageRequest, private MultiStoragesRequestSteps {
+class MultiStoragesDeleteRequest : public StorageDeleteRequestBase, private MultiStoragesRequestSteps {
 public:
-    enum class State : int {
-        waiting = 0,
-        preparing = 1,  // resolving the paths
-        deleting = 2,
-        completed = 3,
-    };
-
     struct DeleteRequest {
         std::shared_ptr<StorageRequest> request;
         std::shared_ptr<StorageItem> root;  // keeps the resolved item's parents alive
@@ -50,8 +43,6 @@ public:
     // Cancels the running deletion and the listing a resolution waits for.
     void cancel() override;
 
-    State state() const { return m_state; }
-
 protected:
     virtual void prepare();
     virtual void resolveNext();
@@ -65,12 +56,8 @@ private:
     void endLater(std::optional<StorageError> error) override { completeLater(std::move(error)); }
     // Asks the item for its own delete request.
     void addResolved(std::shared_ptr<StorageItem> item, std::shared_ptr<StorageItem> root) override;
-    void completeLater(std::optional<StorageError> error);
 
-    State m_state = State::waiting;
     const bool m_notifies;
-    Completion m_completion;
-    std::shared_ptr<StorageRequest> m_currentRequest;
     std::vector<DeleteRequest> m_deleteRequests;
     std::size_t m_deleteRequestsIndex = 0;
 };

@@ -5,7 +5,6 @@
 #include "lib/Path.h"
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
-#include "platform/Dispatch.h"
 #include "storage/StorageItem.h"
 #include "storage/StorageItemIdentity.h"
 #include "storage/StorageItemUtil.h"
@@ -27,14 +26,7 @@ std::string SingleFolderStorageDeleteRequest::title() const
     const std::string text =
         StringManager::shared().string(language, StringID::storageSingleFolderDeleteRequest,
                                        {{"@DST", Path::removeLastSeparator(StorageItemUtil::path(*m_folderItem))}});
-    switch (m_state) {
-    case State::preparing:
-        return StorageItemUtil::preparingTitle(text);
-    case State::deleting:
-        return m_currentRequest ? m_currentRequest->title() : text;
-    default:
-        return text;
-    }
+    return titleInState(text);
 }
 
 double SingleFolderStorageDeleteRequest::progress() const
@@ -69,7 +61,7 @@ void SingleFolderStorageDeleteRequest::runStep(std::shared_ptr<StorageRequest> r
     request->execute([self, next = std::move(next)](std::optional<StorageError> error) {
         self->m_currentRequest.reset();
         if (error) {
-            self->complete(std::move(error));
+            self->completeLater(std::move(error));
             return;
         }
         next();
@@ -80,7 +72,7 @@ void SingleFolderStorageDeleteRequest::makeDeleteRequests()
 {
     const auto children = m_folderItem->children();
     if (!children) {
-        complete(StorageError(StorageError::Code::fileOrFolderRemoved, ""));
+        completeLater(StorageError(StorageError::Code::fileOrFolderRemoved, ""));
         return;
     }
     std::vector<std::shared_ptr<StorageRequest>> requests;
@@ -102,24 +94,12 @@ void SingleFolderStorageDeleteRequest::deleteNext()
 {
     m_state = State::deleting;
     if (m_deleteRequestsIndex >= m_deleteRequests->size()) {
-        complete(std::nullopt);
+        completeLater(std::nullopt);
         return;
     }
     auto self = me();
     runStep((*m_deleteRequests)[m_deleteRequestsIndex], [self] {
         ++self->m_deleteRequestsIndex;
         self->deleteNext();
-    });
-}
-
-void SingleFolderStorageDeleteRequest::complete(std::optional<StorageError> error)
-{
-    auto self = me();
-    platform::DispatchQueue::main()->async([self, error = std::move(error)] {
-        self->m_state = State::completed;
-        if (auto completion = std::move(self->m_completion)) {
-            self->m_completion = nullptr;
-            completion(error);
-        }
     });
 }

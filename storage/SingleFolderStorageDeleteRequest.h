@@ -16,19 +16,12 @@
 #include <optional>
 #include <vector>
 
-#include "storage/StorageRequest.h"
+#include "storage/StorageDeleteRequestBase.h"
 
 class StorageItem;
 
-class SingleFolderStorageDeleteRequest : public StorageRequest {
+class SingleFolderStorageDeleteRequest : public StorageDeleteRequestBase {
 public:
-    enum class State : int {
-        waiting = 0,
-        preparing = 1,  // listing the folder
-        deleting = 2,
-        completed = 3,
-    };
-
     SingleFolderStorageDeleteRequest(std::shared_ptr<StorageItem> folderItem, bool notifies,
                                      bool onlyWhenEmpty = false);
 
@@ -41,8 +34,6 @@ public:
     // Cancels the running listing or deletion, which ends the request.
     void cancel() override;
 
-    State state() const { return m_state; }
-
 protected:
     virtual void deleteNext();
 
@@ -50,14 +41,10 @@ private:
     std::shared_ptr<SingleFolderStorageDeleteRequest> me();
     void runStep(std::shared_ptr<StorageRequest> request, std::function<void()> next);
     void makeDeleteRequests();
-    void complete(std::optional<StorageError> error);
 
-    State m_state = State::waiting;
     const std::shared_ptr<StorageItem> m_folderItem;
     const bool m_notifies;
     const bool m_onlyWhenEmpty;
-    std::shared_ptr<StorageRequest> m_currentRequest;
     std::optional<std::vector<std::shared_ptr<StorageRequest>>> m_deleteRequests;
     std::size_t m_deleteRequestsIndex = 0;
-    Completion m_completion;
 };
