@@ -1,5 +1,6 @@
 #include "s3storage/AmazonS3RenameRequest.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Bucketry/S3Bucket.h"
@@ -10,6 +11,7 @@
 #include "lib/SystemInfos.h"
 #include "platform/Dispatch.h"
 #include "s3storage/AmazonS3StorageChildItem.h"
+#include "s3storage/AmazonS3StorageRootItem.h"
 #include "s3storage/AmazonS3StorageError.h"
 #include "storage/SingleFileStorageCopyRequest.h"
 #include "storage/SingleFolderStorageCopyRequest.h"
@@ -148,6 +150,19 @@ void AmazonS3RenameRequest::listParent()
         });
 }
 
+bool AmazonS3RenameRequest::anotherRenameTakesTheName() const
+{
+    // Its new item stays out of the cache and the server may not have it yet.
+    const auto item = std::dynamic_pointer_cast<AmazonS3StorageItem>(m_storageItem);
+    const auto parent = std::dynamic_pointer_cast<AmazonS3StorageItem>(m_storageItem->parent());
+    const auto root = item ? item->root() : nullptr;
+    if (!root || !parent)
+        return false;
+    const auto other =
+        root->renamingRequest(AmazonS3StorageRootItem::renamingKey(*parent, m_newName, item->isFolder()));
+    return other && other.get() != this;
+}
+
 void AmazonS3RenameRequest::checkName(const std::vector<std::string>& listedNames)
 {
     const auto parent = m_storageItem->parent();
@@ -156,11 +171,12 @@ void AmazonS3RenameRequest::checkName(const std::vector<std::string>& listedName
         for (const auto& child : parent->children().value_or(StorageItem::Children{}))
             names.push_back(child->displayName());
     }
-    for (const std::string& name : names) {
-        if (StorageItemUtil::sameName(name, m_newName)) {
-            end(StorageError(StorageError::Code::duplicateNewName, ""));
-            return;
-        }
+    const bool taken = anotherRenameTakesTheName()
+        || std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return StorageItemUtil::sameName(name, m_newName); });
+    if (taken) {
+        end(StorageError(StorageError::Code::duplicateNewName, ""));
+        return;
     }
     copy();
 }

@@ -5,11 +5,12 @@
 // answered abort at once.
 //
 // Before anything is copied the parent's prefix is listed afresh (the tree's cache is
-// left alone) and the name is checked against the cached children and the listed
-// keys, so an object on the server that the cache does not show is never
-// overwritten. A folder's cache is cleared before its copy, so the copy lists it
-// afresh, and the old folder is deleted only-when-empty: whatever the copy did not
-// take stays under the old name and the rename fails.
+// left alone) and the name is checked against the cached children, the listed keys
+// and the other running renames, so an object on the server that the cache does not
+// show, or one another rename is making, is never overwritten. A folder's cache is
+// cleared before its copy, so the copy lists it afresh, and the old folder is deleted
+// only-when-empty: whatever the copy did not take stays under the old name and the
+// rename fails.
 //
 // Made by an object's or folder's renameRequest with the tree's rename callbacks.
 // Executed directly by the rename sheet, not through the queue. Main thread only;
@@ -59,6 +60,8 @@ private:
     // Lists the parent's prefix afresh, then checks the name.
     void listParent();
     void checkName(const std::vector<std::string>& listedNames);
+    // Another running rename gives an item of this folder the same new name.
+    bool anotherRenameTakesTheName() const;
     void copy();
     void deleteOldFolder();
     // Logs a failure and posts the tree's completion, then the caller's; once.

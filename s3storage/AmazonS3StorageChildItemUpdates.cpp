@@ -185,7 +185,7 @@ void AmazonS3StorageChildItem::renameDidFinish(const std::shared_ptr<AmazonS3Ren
         return;
     const auto self = sharedChild();
     const auto parent = std::dynamic_pointer_cast<AmazonS3StorageChildItem>(m_parent.lock());
-    const auto newItem = parent ? root->finishRenaming(*parent, request->newName(), isFolder()) : nullptr;
+    const auto newItem = parent ? root->finishRenaming(*parent, request->newName(), isFolder(), *request) : nullptr;
     if (error) {
         m_state = StorageItemState::normal;
         const std::shared_ptr<StorageItem> changed = self;

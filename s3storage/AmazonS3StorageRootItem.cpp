@@ -295,7 +295,7 @@ std::string AmazonS3StorageRootItem::renamingKey(const AmazonS3StorageItem& pare
 
 void AmazonS3StorageRootItem::startRenaming(const std::string& key, std::shared_ptr<RenamingItem> renaming)
 {
-    m_renamings.insert_or_assign(key, std::move(renaming));
+    m_renamings.try_emplace(key, std::move(renaming));
 }
 
 bool AmazonS3StorageRootItem::isRenamingTarget(const AmazonS3StorageItem& item) const
@@ -317,16 +317,22 @@ void AmazonS3StorageRootItem::setRenamingNewItem(const std::shared_ptr<AmazonS3S
 
 std::shared_ptr<AmazonS3RenameRequest> AmazonS3StorageRootItem::renamingRequest(const AmazonS3StorageItem& item) const
 {
-    const auto found = m_renamings.find(renamingKey(item));
+    return renamingRequest(renamingKey(item));
+}
+
+std::shared_ptr<AmazonS3RenameRequest> AmazonS3StorageRootItem::renamingRequest(const std::string& key) const
+{
+    const auto found = m_renamings.find(key);
     return found == m_renamings.end() ? nullptr : found->second->request;
 }
 
 std::shared_ptr<AmazonS3StorageChildItem> AmazonS3StorageRootItem::finishRenaming(const AmazonS3StorageItem& parent,
                                                                                   const std::string& newName,
-                                                                                  bool isFolder)
+                                                                                  bool isFolder,
+                                                                                  const AmazonS3RenameRequest& request)
 {
     const auto found = m_renamings.find(renamingKey(parent, newName, isFolder));
-    if (found == m_renamings.end())
+    if (found == m_renamings.end() || found->second->request.get() != &request)
         return nullptr;
     const auto newItem = found->second->newItem;
     m_renamings.erase(found);

@@ -106,7 +106,8 @@ public:
     static std::string renamingKey(const AmazonS3StorageItem& item);
     // The key of the name `newName` inside `parent`, formed when a rename starts.
     static std::string renamingKey(const AmazonS3StorageItem& parent, const std::string& newName, bool isFolder);
-    // Registers a rename under `key`, replacing a record there.
+    // Registers a rename under `key`. A running rename already there keeps its
+    // record: the newcomer's name check finds it and refuses the name.
     void startRenaming(const std::string& key, std::shared_ptr<RenamingItem> renaming);
     // The item is the one a running rename makes (by its key).
     bool isRenamingTarget(const AmazonS3StorageItem& item) const;
@@ -114,12 +115,15 @@ public:
     bool isRenamingOldItem(const AmazonS3StorageItem& item) const;
     // The record under the item's key takes it as the item under the new name.
     void setRenamingNewItem(const std::shared_ptr<AmazonS3StorageChildItem>& item);
-    // The rename that makes the item; none when no rename makes it.
+    // The rename that makes the item (or the item under `key`); none when no rename
+    // makes it.
     std::shared_ptr<AmazonS3RenameRequest> renamingRequest(const AmazonS3StorageItem& item) const;
-    // Removes the record of the rename to `newName` inside `parent` and answers the
-    // item the rename made, if it made one.
+    std::shared_ptr<AmazonS3RenameRequest> renamingRequest(const std::string& key) const;
+    // Removes the record of `request`'s rename to `newName` inside `parent` and
+    // answers the item the rename made, if it made one.
     std::shared_ptr<AmazonS3StorageChildItem> finishRenaming(const AmazonS3StorageItem& parent,
-                                                             const std::string& newName, bool isFolder);
+                                                             const std::string& newName, bool isFolder,
+                                                             const AmazonS3RenameRequest& request);
 
     // Calls the notice on every observer of the tree, in registration order.
     void notifyDelegates(const std::function<void(StorageItemDelegate&)>& notice) const;

@@ -200,6 +200,20 @@ TEST_F(AmazonS3RenameTest, ANameInUseEndsWithDuplicateNewNameAndNothingIsCopied)
     ASSERT_TRUE(upload.wait());
     EXPECT_EQ(keysUnder("a/b"), std::vector<std::string>{});
     EXPECT_EQ(keysUnder("a/B"), std::vector<std::string>{"a/B.txt"});
+
+    // Two renames to one name at once: the second one is refused, although neither
+    // the cache nor the server has the first one's new object yet.
+    Outcome first;
+    Outcome second;
+    childNamed(*folder, "B.txt")->renameRequest("c.txt")->execute(first.recorder());
+    childNamed(*folder, "z.txt")->renameRequest("c.txt")->execute(second.recorder());
+    ASSERT_TRUE(first.wait() && second.wait());
+    EXPECT_EQ(first.error, std::nullopt);
+    ASSERT_TRUE(second.error);
+    EXPECT_EQ(second.error->code(), Code::duplicateNewName);
+    EXPECT_EQ(download(childNamed(*folder, "c.txt")), "bee");
+    EXPECT_EQ(download(childNamed(*folder, "z.txt")), "zed");
+    EXPECT_EQ(childNamed(*folder, "z.txt")->state(), StorageItemState::normal);
 }
 
 TEST_F(AmazonS3RenameTest, AFolderListedBeforeAKeyArrivedTakesItAlongAndWhatCannotBeCopiedStays)
