@@ -29,24 +29,32 @@ S3FileUploadStream::~S3FileUploadStream()
 
 std::optional<S3Bytes> S3FileUploadStream::read(std::size_t size)
 {
-    if (m_fileHandle < 0)
+    S3Bytes buffer;
+    if (!readInto(buffer, size))
         return std::nullopt;
+    return buffer;
+}
+
+bool S3FileUploadStream::readInto(S3Bytes& buffer, std::size_t size)
+{
+    if (m_fileHandle < 0)
+        return false;
     // Never more than the file announced: a huge request must not allocate its
     // whole count up front.
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_size));
-    S3Bytes buffer(wanted);
+    buffer.resize(wanted);
     std::size_t filled = 0;
     while (filled < wanted) {
         const ssize_t got = ::read(m_fileHandle, buffer.data() + filled, wanted - filled);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return std::nullopt;
+            return false;
         }
         if (got == 0)
             break;
         filled += static_cast<std::size_t>(got);
     }
     buffer.resize(filled);
-    return buffer;
+    return true;
 }

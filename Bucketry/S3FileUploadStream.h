@@ -25,6 +25,8 @@ public:
     // file: fewer at the end of the file, an empty buffer after it, none when the
     // file cannot be read.
     std::optional<S3Bytes> read(std::size_t size) override;
+    // Reads into the buffer's room; zero-fills only room it never had.
+    bool readInto(S3Bytes& buffer, std::size_t size) override;
 
 private:
     int m_fileHandle = -1;

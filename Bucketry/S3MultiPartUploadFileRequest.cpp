@@ -137,9 +137,16 @@ void S3MultiPartUploadFileRequest::requestPart()
     const std::uint64_t partLength = std::min(size > sendedSize ? size - sendedSize : 0, ctx->partLength);
     const S3PathAndQuery path{ctx->basePath, {{"partNumber", std::to_string(partNumber)}, {"uploadId", ctx->uploadId}}};
 
+    // One buffer serves every part: the one the last part was sent from comes back.
+    std::optional<S3Bytes> buffer;
+    {
+        std::lock_guard lock(m_mutex);
+        buffer = std::exchange(ctx->spareBuffer, std::nullopt);
+    }
+    if (!buffer)
+        buffer.emplace();
     // Read without a lock: the source may block until its data arrives.
-    std::optional<S3Bytes> buffer = ctx->uploadStream->read(static_cast<std::size_t>(partLength));
-    if (!buffer) {
+    if (!ctx->uploadStream->readInto(*buffer, static_cast<std::size_t>(partLength))) {
         S3Logger::debug("MPUpload:canceled");
         return requestAbort(S3Error::canceled());
     }
@@ -153,6 +160,8 @@ void S3MultiPartUploadFileRequest::requestPart()
     S3Logger::debug("MPUpload:request part:" + std::to_string(partNumber) + " " +
                     std::to_string(sendedSize + partLength) + "/" + std::to_string(size));
 
+    // Signed (the part hashed) before the lock, which progress() and cancel() take.
+    auto rest = prepareExchange("PUT", ctx->regionName, path, std::move(buffer), headers, nullptr);
     std::unique_lock lock(m_mutex);
     if (m_canceled) {
         lock.unlock();
@@ -160,8 +169,7 @@ void S3MultiPartUploadFileRequest::requestPart()
         return requestAbort(S3Error::canceled());
     }
     ctx->partSize = partLength;
-    ctx->partRest = S3Request::request("PUT", ctx->regionName, path, std::move(buffer), headers, nullptr,
-                                       [self = self()](S3RestResponse response) { self->parsePart(response); });
+    ctx->partRest = startExchange(std::move(rest), [self = self()](S3RestResponse response) { self->parsePart(response); });
 }
 
 void S3MultiPartUploadFileRequest::parsePart(const S3RestResponse& response)
@@ -175,6 +183,8 @@ void S3MultiPartUploadFileRequest::parsePart(const S3RestResponse& response)
     std::uint64_t sendedSize = 0;
     {
         std::lock_guard lock(m_mutex);
+        if (ctx->partRest)
+            ctx->spareBuffer = ctx->partRest->takeSentBody();
         // Counts what was asked of the source; a short part never gets this far.
         ctx->sendedSize += ctx->partSize;
         ctx->partSize = 0;
@@ -184,6 +194,10 @@ void S3MultiPartUploadFileRequest::parsePart(const S3RestResponse& response)
     }
     if (sendedSize < ctx->uploadStream->size())
         return readNextPart();
+    {
+        std::lock_guard lock(m_mutex);
+        ctx->spareBuffer.reset();  // no part follows
+    }
 
     // The object's time is the last part's answer, not the completion's.
     const auto date = answerDate(response);

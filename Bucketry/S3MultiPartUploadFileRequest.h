@@ -65,6 +65,7 @@ public:
         std::vector<std::string> etags; // of each succeeded part, as received
         std::optional<S3UploadFileResponse> response;  // set after the last part
         std::shared_ptr<S3Rest> partRest;              // the latest part's exchange
+        std::optional<S3Bytes> spareBuffer;            // the sent part's buffer, for the next
         std::shared_ptr<S3Rest> completeRest;          // the completion step's exchange
         std::shared_ptr<S3AbortMultipartUploadRequest> abortRequest;  // the abort in flight
         int abortRepeat = 0;            // abort attempts that have finished

@@ -59,6 +59,23 @@ std::shared_ptr<S3Rest> S3Request::request(std::shared_ptr<S3Rest> rest, std::st
                                            const S3Headers& headers, std::shared_ptr<S3DownloadStream> downloadStream,
                                            std::function<void(S3RestResponse)> completion)
 {
+    // Signed (the body hashed) without the lock, so that progress() and cancel() from
+    // the main thread never wait for it.
+    rest->prepare(httpMethod, regionName, pathAndQuery, std::move(body), headers, std::move(downloadStream));
+    return startExchange(std::move(rest), std::move(completion));
+}
+
+std::shared_ptr<S3Rest> S3Request::prepareExchange(std::string_view httpMethod, const std::optional<std::string>& regionName,
+                                           const S3PathAndQuery& pathAndQuery, std::optional<S3Bytes> body,
+                                           const S3Headers& headers, std::shared_ptr<S3DownloadStream> downloadStream)
+{
+    auto rest = std::make_shared<S3Rest>(m_s3Info);
+    rest->prepare(httpMethod, regionName, pathAndQuery, std::move(body), headers, std::move(downloadStream));
+    return rest;
+}
+
+std::shared_ptr<S3Rest> S3Request::startExchange(std::shared_ptr<S3Rest> rest, std::function<void(S3RestResponse)> completion)
+{
     // The exchange keeps this request alive until its completion has run.
     auto wrapper = [self = shared_from_this(), exchange = rest.get(),
                     completion = std::move(completion)](S3RestResponse response) {
@@ -72,13 +89,12 @@ std::shared_ptr<S3Rest> S3Request::request(std::shared_ptr<S3Rest> rest, std::st
         completion(std::move(response));
     };
 
-    // Held while the exchange is signed and started; the exchange never calls back
+    // Held while the exchange is stored and started; it never calls back
     // synchronously, so a cancel that waits here finds it stored.
     std::lock_guard lock(m_mutex);
     m_rest = rest;
     m_completed = false;
-    rest->request(httpMethod, regionName, pathAndQuery, std::move(body), headers, std::move(downloadStream),
-                  std::move(wrapper));
+    rest->start(std::move(wrapper));
     return rest;
 }
 

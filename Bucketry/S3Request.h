@@ -112,6 +112,14 @@ protected:
                                     std::shared_ptr<S3DownloadStream> downloadStream,
                                     std::function<void(S3RestResponse)> completion);
 
+    // `request` in two steps, for an operation that must decide under its own lock
+    // whether to start: `prepareExchange` builds and signs an exchange (hashing its body, so
+    // call it without locks), `startExchange` stores it as the running one and starts it.
+    std::shared_ptr<S3Rest> prepareExchange(std::string_view httpMethod, const std::optional<std::string>& regionName,
+                                    const S3PathAndQuery& pathAndQuery, std::optional<S3Bytes> body,
+                                    const S3Headers& headers, std::shared_ptr<S3DownloadStream> downloadStream);
+    std::shared_ptr<S3Rest> startExchange(std::shared_ptr<S3Rest> prepared, std::function<void(S3RestResponse)> completion);
+
 private:
     const S3Info m_s3Info;
     mutable std::mutex m_mutex;  // guards the fields below

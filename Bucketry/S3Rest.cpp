@@ -80,6 +80,14 @@ void S3Rest::request(std::string_view httpMethod, const std::optional<std::strin
                      const S3PathAndQuery& pathAndQuery, std::optional<S3Bytes> body, const S3Headers& headers,
                      std::shared_ptr<S3DownloadStream> downloadStream, Completion completion)
 {
+    prepare(httpMethod, regionName, pathAndQuery, std::move(body), headers, std::move(downloadStream));
+    start(std::move(completion));
+}
+
+void S3Rest::prepare(std::string_view httpMethod, const std::optional<std::string>& regionName,
+                     const S3PathAndQuery& pathAndQuery, std::optional<S3Bytes> body, const S3Headers& headers,
+                     std::shared_ptr<S3DownloadStream> downloadStream)
+{
     if (downloadStream) {
         m_downloadStream = std::move(downloadStream);
     } else {
@@ -97,20 +105,22 @@ void S3Rest::request(std::string_view httpMethod, const std::optional<std::strin
     const S3ByteView signedBody = body ? S3ByteView(*body) : S3ByteView();
     auto [signedUrl, signedHeaders] = signer->signHeader(url, httpMethod, signedBody, headers);
 
-    platform::UrlRequest urlRequest;
-    urlRequest.method = std::string(httpMethod);
-    urlRequest.url = signedUrl.encodedAbsoluteString();
+    m_urlRequest.method = std::string(httpMethod);
+    m_urlRequest.url = signedUrl.encodedAbsoluteString();
     for (const auto& [name, value] : signedHeaders)
-        urlRequest.headers.emplace_back(name, value.value_or(""));
-    const bool hasBody = body.has_value();
-    urlRequest.body = std::move(body);
+        m_urlRequest.headers.emplace_back(name, value.value_or(""));
+    m_urlRequest.body = std::move(body);
 
-    m_completion = std::move(completion);
-    m_url = urlRequest.url;
+    m_url = m_urlRequest.url;
     m_requestHeaders = std::move(signedHeaders);
+}
 
+void S3Rest::start(Completion completion)
+{
+    m_completion = std::move(completion);
+    const bool hasBody = m_urlRequest.body.has_value();
     auto session = platform::UrlSession::make(shared_from_this());
-    auto task = session->dataTask(std::move(urlRequest));
+    auto task = session->dataTask(std::move(m_urlRequest));
     {
         std::lock_guard lock(m_mutex);
         if (hasBody)
@@ -118,6 +128,12 @@ void S3Rest::request(std::string_view httpMethod, const std::optional<std::strin
         m_session = session;
     }
     task->resume();
+}
+
+std::optional<S3Bytes> S3Rest::takeSentBody()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_sentBody, std::nullopt);
 }
 
 void S3Rest::cancel()
@@ -199,7 +215,7 @@ void S3Rest::didSendBodyData(platform::UrlSession&, platform::UrlSessionTask&, s
         m_uploadPercent = static_cast<double>(totalBytesSent) / static_cast<double>(totalBytesExpectedToSend) * 100.0;
 }
 
-void S3Rest::didComplete(platform::UrlSession& session, platform::UrlSessionTask&,
+void S3Rest::didComplete(platform::UrlSession& session, platform::UrlSessionTask& task,
                          const std::optional<platform::UrlError>& error)
 {
     if (error) {
@@ -210,6 +226,10 @@ void S3Rest::didComplete(platform::UrlSession& session, platform::UrlSessionTask
         return;
     }
     session.finishTasksAndInvalidate();
+    {
+        std::lock_guard lock(m_mutex);
+        m_sentBody = task.takeRequestBody();
+    }
     makeResponse();
 }
 

@@ -96,6 +96,18 @@ public:
                  const S3PathAndQuery& pathAndQuery, std::optional<S3Bytes> body, const S3Headers& headers,
                  std::shared_ptr<S3DownloadStream> downloadStream, Completion completion);
 
+    // `request` in two steps: `prepare` builds and signs (hashing the body), `start`
+    // makes the session and starts the task. A request holds its lock for `start`
+    // alone.
+    void prepare(std::string_view httpMethod, const std::optional<std::string>& regionName,
+                 const S3PathAndQuery& pathAndQuery, std::optional<S3Bytes> body, const S3Headers& headers,
+                 std::shared_ptr<S3DownloadStream> downloadStream);
+    void start(Completion completion);
+
+    // After a successful exchange, the request body that was sent, so that its room
+    // serves the next one; none before, after a failure, or once taken.
+    std::optional<S3Bytes> takeSentBody();
+
     // Invalidates and cancels the session; the exchange then completes with the
     // cancellation error. Before `request` and after the completion it does nothing.
     void cancel();
@@ -142,7 +154,8 @@ private:
     const std::string defaultEndPoint;
     const std::string m_domainSuffix;
     const S3Info m_s3Info;
-    // Set by `request` before the task starts; read only afterwards.
+    // Set by `prepare` and `start` before the task starts; read only afterwards.
+    platform::UrlRequest m_urlRequest;
     Completion m_completion;
     std::string m_url;
     S3Headers m_requestHeaders;
@@ -156,4 +169,5 @@ private:
     std::optional<double> m_uploadPercent;
     double m_downloadPercent = 0.0;
     bool m_completed = false;
+    std::optional<S3Bytes> m_sentBody;
 };

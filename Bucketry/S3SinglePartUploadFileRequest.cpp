@@ -28,6 +28,8 @@ void S3SinglePartUploadFileRequest::send(const std::string& bucketName, const st
     if (body->size() < size)
         return completion(std::nullopt, incompleteBody());
 
+    // Signed (the body hashed) before the lock, which cancel() takes.
+    auto rest = prepareExchange("PUT", regionName, path, std::move(body), {}, nullptr);
     // Held while the PUT starts, so that a cancel either comes first and stops it,
     // or finds it running and cancels it.
     std::unique_lock lock(m_cancelMutex);
@@ -35,15 +37,14 @@ void S3SinglePartUploadFileRequest::send(const std::string& bucketName, const st
         lock.unlock();
         return completion(std::nullopt, S3Error::canceled());
     }
-    S3Request::request("PUT", regionName, path, std::move(body), {}, nullptr,
-                       [uploadStream, completion = std::move(completion)](S3RestResponse response) {
-                           if (auto error = checkResponse(response, false))
-                               return completion(std::nullopt, std::move(error));
-                           const auto date = answerDate(response);
-                           if (!date)
-                               return completion(std::nullopt, S3Error::invalidResponse());
-                           completion(S3UploadFileResponse{uploadStream->size(), *date}, std::nullopt);
-                       });
+    startExchange(std::move(rest), [uploadStream, completion = std::move(completion)](S3RestResponse response) {
+        if (auto error = checkResponse(response, false))
+            return completion(std::nullopt, std::move(error));
+        const auto date = answerDate(response);
+        if (!date)
+            return completion(std::nullopt, S3Error::invalidResponse());
+        completion(S3UploadFileResponse{uploadStream->size(), *date}, std::nullopt);
+    });
 }
 
 void S3SinglePartUploadFileRequest::cancel()

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "Bucketry/S3Types.h"
 
@@ -22,4 +23,15 @@ public:
     virtual std::uint64_t size() const = 0;
     // The next bytes, at most `size` of them.
     virtual std::optional<S3Bytes> read(std::size_t size) = 0;
+    // The same into `buffer`, which then holds just those bytes; a source that can
+    // reuses the buffer's room (the multipart upload hands the same one for every
+    // part). False when `read` would give no buffer.
+    virtual bool readInto(S3Bytes& buffer, std::size_t size)
+    {
+        auto bytes = read(size);
+        if (!bytes)
+            return false;
+        buffer = std::move(*bytes);
+        return true;
+    }
 };

@@ -84,6 +84,13 @@ public:
         return m_state;
     }
     const UrlRequest& originalRequest() const override { return m_request; }
+    std::optional<std::vector<std::uint8_t>> takeRequestBody() override
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_transferEnded)
+            return std::nullopt;
+        return std::exchange(m_request.body, std::nullopt);
+    }
     std::optional<UrlResponse> response() const override
     {
         std::lock_guard lock(m_mutex);
@@ -234,6 +241,7 @@ private:
         {
             std::lock_guard lock(m_mutex);
             m_transfer = nullptr;
+            m_transferEnded = true;
         }
         if (m_fd >= 0) {
             ::close(m_fd);
@@ -413,7 +421,7 @@ private:
 
     const Kind m_kind;
     const std::uint64_t m_identifier;
-    const UrlRequest m_request;
+    UrlRequest m_request;  // only its body changes, through takeRequestBody()
     const std::shared_ptr<UrlSession> m_session;
     const bool m_orphan;
 
@@ -422,6 +430,7 @@ private:
     bool m_cancelled = false;
     std::optional<UrlResponse> m_response;
     UrlTransfer* m_transfer = nullptr;  // set while run() runs it
+    bool m_transferEnded = false;       // run() is done with the request
     std::size_t m_heldBytes = 0;        // delivered, not yet taken by the delegate
     std::vector<std::uint8_t> m_pending;  // body bytes for the next delivery
     std::chrono::steady_clock::time_point m_pendingSince;  // when the first of them came

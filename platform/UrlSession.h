@@ -125,6 +125,10 @@ public:
     virtual const UrlRequest& originalRequest() const = 0;
     // The final response head, once received.
     virtual std::optional<UrlResponse> response() const = 0;
+    // Once the transfer has ended (after a cancel: once it has stopped), moves the
+    // request body out, so that its room can carry the next one; originalRequest()
+    // then has none. None before that, or once taken.
+    virtual std::optional<std::vector<std::uint8_t>> takeRequestBody() { return std::nullopt; }
 };
 
 enum class UrlResponseDisposition { allow, cancel };

@@ -17,6 +17,8 @@ constexpr auto POLL_SLICE = std::chrono::milliseconds(500);
 constexpr auto GATHER_SLICE = std::chrono::milliseconds(5);
 // The most body bytes curl hands over in one write call.
 constexpr long RECEIVE_BUFFER_BYTES = 256 * 1024;
+// The most request body bytes curl passes to one send.
+constexpr long SEND_BUFFER_BYTES = 256 * 1024;
 
 CURL* easyOf(void* p) { return static_cast<CURL*>(p); }
 CURLM* multiOf(void* p) { return static_cast<CURLM*>(p); }
@@ -268,6 +270,8 @@ std::optional<UrlError> UrlTransfer::configure(const Attempt& attempt)
     // Larger body chunks than curl's 16 KiB: each chunk is one hop to the delegate
     // queue, and at 16 KiB the hops cost a download more than its bytes did.
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
+    // And larger sends than curl's 64 KiB: a request body goes out in fewer calls.
+    curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, SEND_BUFFER_BYTES);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &UrlTransfer::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
