@@ -58,8 +58,9 @@ TEST_F(AmazonS3TreeUpdatesTest, AnUploadOfANewNameIsAppendedThenCompletedOrWithd
         SCOPED_TRACE(fails);
         observer->notices.clear();
         const std::string name = fails ? "broken.txt" : "new.txt";
-        if (fails)
+        if (fails) {
             ASSERT_NE(server().failNth("PUT", keyPath(name), 1, 500, "InternalError"), 0);
+        }
         const std::size_t end = bucketItem->children()->size();
         const auto error = run(*bucketItem->uploadRequest(bytes("fresh"), "memory", name, false));
         EXPECT_EQ(error.has_value(), fails);
