@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <mutex>
+#include <vector>
+
+#include "platform/Dispatch.h"
 
 namespace platform {
 namespace {
@@ -158,6 +162,109 @@ void eraseHeaders(std::vector<std::pair<std::string, std::string>>& headers, std
     std::erase_if(headers, [&](const auto& field) { return equalsIgnoringCase(field.first, name); });
 }
 
+// Idle curl handles, by the origin they last served. The multi handle keeps the
+// connections its transfers used, so a transfer that takes the handles of the one
+// before to the same origin goes over the same connection (and TLS session): the
+// parts of an upload and the pages of a listing share one. A pair serves one
+// transfer at a time, handed over under the pool's lock. Pairs idle longer than
+// IDLE_LIFETIME are closed, so no connection stays open for long after the last
+// exchange (servers close theirs after a few seconds anyway).
+class HandlePool {
+public:
+    struct Handles {
+        CURL* easy = nullptr;
+        CURLM* multi = nullptr;
+    };
+
+    static HandlePool& shared()
+    {
+        static HandlePool* pool = new HandlePool;  // never freed: detached threads may use it
+        return *pool;
+    }
+
+    Handles take(const std::string& origin)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            auto found = m_idle.find(origin);
+            if (found != m_idle.end() && !found->second.empty()) {
+                const Handles handles = found->second.back().handles;
+                found->second.pop_back();
+                --m_count;
+                return handles;
+            }
+        }
+        return {curl_easy_init(), curl_multi_init()};
+    }
+
+    void give(const std::string& origin, Handles handles)
+    {
+        bool scheduleSweep = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_count < MAX_IDLE) {
+                m_idle[origin].push_back({handles, Clock::now()});
+                ++m_count;
+                handles = {};
+                scheduleSweep = !m_sweepScheduled;
+                m_sweepScheduled = true;
+            }
+        }
+        close(handles);
+        if (scheduleSweep)
+            DispatchQueue::global()->asyncAfter(IDLE_LIFETIME, [this] { sweep(); });
+    }
+
+    static void close(Handles handles)
+    {
+        if (handles.easy)
+            curl_easy_cleanup(handles.easy);
+        if (handles.multi)
+            curl_multi_cleanup(handles.multi);
+    }
+
+private:
+    static constexpr auto IDLE_LIFETIME = std::chrono::seconds(3);
+    static constexpr int MAX_IDLE = 16;
+
+    struct Idle {
+        Handles handles;
+        Clock::time_point since;
+    };
+
+    void sweep()
+    {
+        std::vector<Handles> expired;
+        bool again = false;
+        {
+            std::lock_guard lock(m_mutex);
+            const auto now = Clock::now();
+            for (auto it = m_idle.begin(); it != m_idle.end();) {
+                auto& list = it->second;
+                std::erase_if(list, [&](const Idle& idle) {
+                    if (now - idle.since < IDLE_LIFETIME)
+                        return false;
+                    expired.push_back(idle.handles);
+                    return true;
+                });
+                it = list.empty() ? m_idle.erase(it) : std::next(it);
+            }
+            m_count -= static_cast<int>(expired.size());
+            again = m_count > 0;
+            m_sweepScheduled = again;
+        }
+        for (const auto& handles : expired)
+            close(handles);
+        if (again)
+            DispatchQueue::global()->asyncAfter(IDLE_LIFETIME / 2, [this] { sweep(); });
+    }
+
+    std::mutex m_mutex;  // guards the fields below
+    std::map<std::string, std::vector<Idle>> m_idle;
+    int m_count = 0;
+    bool m_sweepScheduled = false;
+};
+
 }  // namespace
 
 UrlTransfer::UrlTransfer(const UrlRequest& request, const UrlSessionConfiguration& configuration, Events& events)
@@ -165,15 +272,22 @@ UrlTransfer::UrlTransfer(const UrlRequest& request, const UrlSessionConfiguratio
 {
     static std::once_flag curlInit;
     std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    m_easy = curl_easy_init();
-    m_multi = curl_multi_init();
+    m_origin = originOf(m_request.url);
+    const auto handles = HandlePool::shared().take(m_origin);
+    m_easy = handles.easy;
+    m_multi = handles.multi;
 }
 
 UrlTransfer::~UrlTransfer()
 {
     curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
-    curl_easy_cleanup(easyOf(m_easy));
-    curl_multi_cleanup(multiOf(m_multi));
+    const HandlePool::Handles handles{easyOf(m_easy), multiOf(m_multi)};
+    // Only handles whose last exchange ended cleanly keep their connections for the
+    // next transfer; after a failure or a cancel they go with what they hold.
+    if (m_reusable && handles.easy && handles.multi)
+        HandlePool::shared().give(m_origin, handles);
+    else
+        HandlePool::close(handles);
 }
 
 void UrlTransfer::wake()
@@ -224,12 +338,19 @@ UrlTransfer::Outcome UrlTransfer::run()
             m_error = m_sinkError;
             return Outcome::failed;
         }
+        if (m_resendRefused) {
+            m_error = makeError(URL_ERROR_NETWORK_CONNECTION_LOST, "The network connection was lost.",
+                                "the connection closed before any answer");
+            return Outcome::failed;
+        }
         if (curlResult != CURLE_OK) {
             m_error = errorFromCurl(static_cast<CURLcode>(curlResult), m_errorBuffer);
             return Outcome::failed;
         }
-        if (!m_redirectTo)
+        if (!m_redirectTo) {
+            m_reusable = true;
             return Outcome::finished;
+        }
         if (redirects >= m_configuration.maximumRedirects) {
             m_error = makeError(URL_ERROR_HTTP_TOO_MANY_REDIRECTS, "There were too many redirects.", nullptr);
             return Outcome::failed;
@@ -251,6 +372,8 @@ std::optional<UrlError> UrlTransfer::configure(const Attempt& attempt)
     m_redirectStatus = 0;
     m_lastUploaded = 0;
     m_lastDownloaded = 0;
+    m_requestsReady = 0;
+    m_resendRefused = false;
     m_errorBuffer[0] = 0;
 
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -272,6 +395,8 @@ std::optional<UrlError> UrlTransfer::configure(const Attempt& attempt)
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
     // And larger sends than curl's 64 KiB: a request body goes out in fewer calls.
     curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, SEND_BUFFER_BYTES);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &UrlTransfer::onRequestReady);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &UrlTransfer::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
@@ -494,6 +619,19 @@ std::size_t UrlTransfer::onWrite(char* data, std::size_t size, std::size_t count
         break;
     }
     return 0;
+}
+
+int UrlTransfer::onRequestReady(void* self, char*, char*, int, int)
+{
+    // libcurl sends a request again, on a new connection, when a kept-alive one
+    // closes before any answer. The server may have acted on the first one (a POST
+    // that started an upload), and a connection cut on purpose must fail as it
+    // would on a new connection: the exchange fails instead.
+    auto* transfer = static_cast<UrlTransfer*>(self);
+    if (transfer->m_requestsReady++ == 0)
+        return CURL_PREREQFUNC_OK;
+    transfer->m_resendRefused = true;
+    return CURL_PREREQFUNC_ABORT;
 }
 
 int UrlTransfer::onProgress(void* self, std::int64_t, std::int64_t dlNow, std::int64_t, std::int64_t ulNow)

@@ -1,5 +1,6 @@
 // One HTTP exchange over libcurl, redirects included, run on the calling thread.
-// The URL session's tasks drive it; nothing else should.
+// The URL session's tasks drive it; nothing else should. Connections outlive it for
+// a few seconds: the next exchange with the same origin goes over the same one.
 //
 // Owner: the task that runs it, on one worker thread. Only wake() may be called
 // from other threads, and only while the transfer exists (the task guards that).
@@ -69,6 +70,7 @@ private:
 
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
+    static int onRequestReady(void* self, char* remoteIp, char* localIp, int remotePort, int localPort);
     static int onProgress(void* self, std::int64_t dlTotal, std::int64_t dlNow, std::int64_t ulTotal, std::int64_t ulNow);
     void headerLine(std::string_view line);
     void headersEnded();
@@ -76,8 +78,12 @@ private:
     const UrlRequest& m_request;
     const UrlSessionConfiguration& m_configuration;
     Events& m_events;
+    // Taken from a pool of idle handles for the request's origin and given back
+    // (with the connections they keep) when the exchange has ended cleanly.
+    std::string m_origin;
     void* m_easy = nullptr;
     void* m_multi = nullptr;
+    bool m_reusable = false;
     void* m_headerList = nullptr;
     char m_errorBuffer[256] = {};
     std::optional<UrlError> m_error;
@@ -91,6 +97,8 @@ private:
     std::int64_t m_bodySize = 0;
     std::int64_t m_lastUploaded = 0;
     std::int64_t m_lastDownloaded = 0;
+    int m_requestsReady = 0;       // times libcurl was about to send the request
+    bool m_resendRefused = false;  // it wanted to send it again: refused
     std::chrono::steady_clock::time_point m_lastActivity;
 };
 

@@ -45,6 +45,20 @@ TEST_F(S3FileUploadStreamTest, ReadsTheFileInPiecesThenNothingMore)
     EXPECT_EQ(stream.size(), 10u);
 }
 
+TEST_F(S3FileUploadStreamTest, ReadsIntoABufferThatHeldTheBytesBefore)
+{
+    const fs::path path = m_dir / "source.bin";
+    std::ofstream(path, std::ios::binary) << "0123456789";
+    S3FileUploadStream stream(path);
+    S3Bytes buffer{'x', 'x', 'x', 'x', 'x', 'x'};
+    ASSERT_TRUE(stream.readInto(buffer, 4));
+    EXPECT_EQ(text(buffer), "0123");
+    ASSERT_TRUE(stream.readInto(buffer, 100));
+    EXPECT_EQ(text(buffer), "456789");
+    ASSERT_TRUE(stream.readInto(buffer, 4));
+    EXPECT_EQ(text(buffer), "");
+}
+
 TEST_F(S3FileUploadStreamTest, UnopenableSourcesGiveFileOpenError)
 {
     const fs::path unreadable = m_dir / "unreadable";

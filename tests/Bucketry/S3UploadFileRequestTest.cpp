@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <regex>
 #include <thread>
 
+#include "Bucketry/S3FileUploadStream.h"
 #include "Bucketry/S3MultiPartUploadFileRequest.h"
 #include "Bucketry/S3UploadFileRequest.h"
 #include "S3TestAccount.h"
@@ -220,6 +222,29 @@ TEST_F(S3UploadFileRequestTest, UpToTenMiBIsOnePutAboveItParts)
         const std::string page(body.begin(), body.end());
         EXPECT_EQ(std::regex_search(page, std::regex("<ETag>&quot;[0-9a-f]{32}-2&quot;</ETag>")), c.multipart) << page;
     }
+}
+
+TEST_F(S3UploadFileRequestTest, AMultipartUploadOfAFileGoesOverOneConnection)
+{
+    // 25 MiB: parts of 10, 10 and 5 MiB, each read from the file into the buffer the
+    // part before was sent from.
+    const std::uint64_t size = 25 * 1024 * 1024;
+    testsupport::TempHome home;
+    const auto path = home.path() / "source.bin";
+    const std::string data = pattern(size);
+    std::ofstream(path, std::ios::binary) << data;
+    auto source = std::make_shared<S3FileUploadStream>(path);
+    ASSERT_FALSE(source->error());
+
+    const auto [response, error] = upload(source, "one-connection");
+    ASSERT_FALSE(error) << error->description();
+
+    const auto log = server().requestLog();
+    ASSERT_EQ(log.size(), 5u);  // initiation, three parts, completion
+    for (const auto& record : log)
+        EXPECT_EQ(record.clientPort, log.front().clientPort) << record.method << " " << record.query;
+    EXPECT_NE(log.front().clientPort, 0);
+    EXPECT_TRUE(storedAs("one-connection", data)) << "the object did not come back as sent";
 }
 
 TEST(S3PartSizeTest, TenMiBWhileTenThousandPartsSufficeThenWholeMiB)

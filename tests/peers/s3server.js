@@ -39,7 +39,8 @@
  * Control API: plain HTTP on the same port under "/__control/", never signature-checked,
  * never logged. Answers are JSON; a refused control call is 400 {"error": "..."}.
  *   GET    /__control/log              the request log, oldest first: [{seq, requestId, method,
- *                                      host, path (raw, as sent), query (raw), headers
+ *                                      host, clientPort (the client's TCP port: one per
+ *                                      connection), path (raw, as sent), query (raw), headers
  *                                      (lower-case name -> value, repeats joined by ","),
  *                                      bodySize, bodySha256, bodyText (bodies up to 64 KiB that
  *                                      are UTF-8), status, fault (rule id or 0)}]
@@ -556,6 +557,7 @@ async function strictS3(ctx, next) {
     requestId,
     method: ctx.method,
     host: ctx.req.headers.host || '',
+    clientPort: ctx.req.socket.remotePort || 0,
     path: rawPath,
     query: rawQuery,
     headers: Object.fromEntries([...headerValues(ctx.req.rawHeaders)].map(([n, v]) => [n, v.join(',')])),

@@ -563,6 +563,27 @@ TEST(UrlSession, UploadProgressReachesTheBodySize)
     EXPECT_EQ(seen.headerNames(), (std::vector<std::string>{"Host", "Content-Length"})) << seen.head;
 }
 
+TEST(UrlSession, AKeptConnectionThatClosesUnansweredFailsTheExchangeWithoutASecondSend)
+{
+    LoopbackHttpServer server([](LoopbackHttpServer::Exchange& exchange) {
+        if (exchange.request.target == "/drop")
+            return exchange.close();  // read, never answered
+        exchange.send(LoopbackHttpServer::response(200, {}, "ok"));
+    });
+    // The first exchange leaves its connection open for the next one.
+    auto first = start({"GET", server.url("/first"), {}, {}});
+    waitUntilInvalid(first);
+    ASSERT_FALSE(first.delegate->error);
+    EXPECT_EQ(first.delegate->body, "ok");
+
+    auto dropped = start({"POST", server.url("/drop"), {}, bytes("once")});
+    waitUntilInvalid(dropped);
+    ASSERT_TRUE(dropped.delegate->error);
+    EXPECT_EQ(dropped.delegate->error->code, URL_ERROR_NETWORK_CONNECTION_LOST);
+    const auto requests = server.requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const auto& r) { return r.target == "/drop"; }), 1);
+}
+
 TEST(UrlSession, TheSessionLetsItsDelegateGoOnceInvalidated)
 {
     LoopbackHttpServer server([](LoopbackHttpServer::Exchange& exchange) {

@@ -267,6 +267,7 @@ std::vector<S3LogRecord> S3TestServer::requestLog()
         record.requestId = item.value("requestId", "");
         record.method = item.value("method", "");
         record.host = item.value("host", "");
+        record.clientPort = item.value("clientPort", 0);
         record.path = item.value("path", "");
         record.query = item.value("query", "");
         if (item.contains("headers") && item["headers"].is_object()) {

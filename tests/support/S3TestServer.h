@@ -47,6 +47,7 @@ struct S3LogRecord {
     std::string requestId;
     std::string method;
     std::string host;                            // the Host header as sent
+    int clientPort = 0;                          // the client's TCP port: one per connection
     std::string path;                            // raw, as sent: "%2F" and "/../" survive here
     std::string query;                           // raw, without the "?"
     std::map<std::string, std::string> headers;  // lower-case names; repeats joined with ","
