@@ -64,6 +64,9 @@ struct Options {
     int listKeys = 10000;  // 0: no listing run
     // Internal: the fresh process that only downloads `key` of `bucket` into `target`.
     bool downloadOnly = false;
+    // Only the listing of "/list/" in `bucket`, which holds `listKeys` keys there (for
+    // profiling the listing alone).
+    bool listOnly = false;
     std::string key;
     std::filesystem::path target;
 };
@@ -73,7 +76,7 @@ struct Options {
     std::cerr << problem << "\n"
               << "usage: bucketry_transfer_bench [--size N[KiB|MiB|GiB]] [--endpoint host:port] [--https]\n"
                  "       [--access-key K] [--secret-key S] [--region R] [--bucket PREFIX] [--dir D] [--v2]\n"
-                 "       [--list-keys N]\n";
+                 "       [--list-keys N] [--list-only (lists /list/ of --bucket as it is)]\n";
     std::exit(2);
 }
 
@@ -130,6 +133,8 @@ Options parseOptions(int argc, char** argv)
             options.listKeys = std::stoi(value());
         else if (name == "--download-only")
             options.downloadOnly = true;
+        else if (name == "--list-only")
+            options.listOnly = true;
         else if (name == "--key")
             options.key = value();
         else if (name == "--target")
@@ -517,6 +522,8 @@ int main(int argc, char** argv)
     }
     if (options.downloadOnly)
         return download(info, options.bucket, options.key, options.target, options.size, "download-only");
+    if (options.listOnly)
+        return listing(info, options.bucket, options.listKeys);
 
     const auto tag = std::to_string(::getpid());
     const auto source = options.dir / ("bucketry-bench-up-" + tag);

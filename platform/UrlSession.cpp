@@ -1,5 +1,6 @@
 #include "platform/UrlSession.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -129,8 +130,11 @@ public:
             // Chunks gather into blocks of DELIVERY_BYTES (or what came within
             // GATHER_DELAY), and chunks that arrive while a delivery waits join it:
             // each hop through the queue wakes a thread, which costs more than a copy.
-            if (m_pending.empty())
+            if (m_pending.empty()) {
                 m_pendingSince = std::chrono::steady_clock::now();
+                // Room for a whole block at once, rather than growing from nothing.
+                m_pending.reserve(std::max(DELIVERY_BYTES, size));
+            }
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
             m_pending.insert(m_pending.end(), bytes, bytes + size);
             if (m_deliveryQueued || m_pending.size() < DELIVERY_BYTES)
