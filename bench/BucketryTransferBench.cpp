@@ -44,6 +44,7 @@
 #include "Bucketry/S3Request.h"
 #include "Bucketry/S3UploadFileRequest.h"
 #include "platform/Dispatch.h"
+#include "S3ServerProcess.h"
 
 namespace {
 
@@ -144,60 +145,6 @@ Options parseOptions(int argc, char** argv)
     }
     return options;
 }
-
-// The test S3 server as a child process: it prints its port as its first line
-// and dies with this process.
-class TestServer {
-public:
-    ~TestServer()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_out >= 0)
-            ::close(m_out);
-    }
-
-    // The port, or 0 when the server did not start.
-    int start()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return 0;
-        const pid_t parent = ::getpid();
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent)
-                ::_exit(1);
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            // Node refuses to start with the machine's AWS_CA_BUNDLE.
-            ::unsetenv("AWS_CA_BUNDLE");
-            ::execlp("node", "node", QUILLMERE_S3_SERVER_SCRIPT, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        m_out = fds[0];
-        if (m_pid < 0)
-            return 0;
-        std::string line;
-        char c = 0;
-        while (::read(m_out, &c, 1) == 1 && c != '\n')
-            line += c;
-        try {
-            return std::stoi(line);
-        } catch (const std::exception&) {
-            return 0;
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_out = -1;  // kept open so that the server never writes into a closed pipe
-};
 
 // One completion's value, awaited on the main thread (which also runs main-queue work).
 template <class T>
@@ -498,7 +445,7 @@ int main(int argc, char** argv)
     platform::MainQueue::setMainThread();
     const Options options = parseOptions(argc, argv);
 
-    TestServer server;
+    S3ServerProcess server(QUILLMERE_S3_SERVER_SCRIPT);
     S3Info info;
     info.isCompatible = true;
     info.accessKeyID = options.accessKey;
