@@ -25,7 +25,7 @@ StorageError listingError(const std::error_code& ec)
 }  // namespace
 
 LocalFileEnumChildrenRequest::Listing LocalFileEnumChildrenRequest::readFolder(
-    const std::string& path, const std::function<void(const std::string&)>& beforeAttributes)
+    const std::string& path, const std::function<void(const std::string&)>& beforeAttributes, bool everyEntry)
 {
     Listing listing;
     std::vector<std::string> names;
@@ -33,7 +33,7 @@ LocalFileEnumChildrenRequest::Listing LocalFileEnumChildrenRequest::readFolder(
     fs::directory_iterator it(path, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (!name.empty() && name.front() != '.')
+        if (!name.empty() && (everyEntry || name.front() != '.'))
             names.push_back(std::move(name));
     }
     if (ec) {
@@ -52,6 +52,13 @@ LocalFileEnumChildrenRequest::Listing LocalFileEnumChildrenRequest::readFolder(
             listing.error = StorageError(StorageError::Code::fileCreationError, std::strerror(errno));
             listing.entries.clear();
             return listing;
+        }
+        // A link that resolves stands for its target: its own size is the length of
+        // the target's path, which no copy of the target's bytes would match.
+        if (S_ISLNK(own.st_mode)) {
+            struct stat target {};
+            if (::stat(entryPath.c_str(), &target) == 0)
+                own = target;
         }
         std::error_code ignored;
         const auto date = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
@@ -78,7 +85,7 @@ void LocalFileEnumChildrenRequest::execute(Completion completion)
     applicationLog(std::string(LOG_LOCALFILE) + ":list " + m_path, Logger::LogLevel::debug);
     auto self = std::static_pointer_cast<LocalFileEnumChildrenRequest>(shared_from_this());
     platform::DispatchQueue::global()->async([self, completion = std::move(completion)]() mutable {
-        auto listing = std::make_shared<Listing>(readFolder(self->m_path));
+        auto listing = std::make_shared<Listing>(readFolder(self->m_path, {}, self->m_everyEntry));
         platform::DispatchQueue::main()->async([self, listing, completion = std::move(completion)] {
             StorageItem::Children children;
             for (const auto& entry : listing->entries) {

@@ -1,7 +1,9 @@
-// Lists one local folder into new child items. Names that begin with "." are hidden;
-// the folder flag follows links (a link to a folder lists as a folder) while size and
-// date are the entry's own. An entry that vanishes while the folder is read is
-// skipped; a folder that cannot be read is an error, never a short list.
+// Lists one local folder into new child items. Names that begin with "." are hidden
+// from what a window shows, never from a copy, move or delete, which list every entry.
+// Links are followed: a link to a folder lists as a folder, a link to a file with its
+// target's size and date, so its bytes copy whole; a dangling link keeps its own. An
+// entry that vanishes while the folder is read is skipped; a folder that cannot be
+// read is an error, never a short list.
 //
 // Threads: main thread, except the reading, which runs on the global queue. The
 // completion replaces the item's children in every case (an empty list on failure).
@@ -28,15 +30,18 @@ public:
         std::optional<StorageError> error;
     };
 
-    LocalFileEnumChildrenRequest(std::string path, std::shared_ptr<LocalFileStorageItem> storageItem)
-        : m_path(std::move(path)), m_storageItem(std::move(storageItem))
+    // `everyEntry`: dot names too.
+    LocalFileEnumChildrenRequest(std::string path, std::shared_ptr<LocalFileStorageItem> storageItem,
+                                 bool everyEntry = false)
+        : m_path(std::move(path)), m_storageItem(std::move(storageItem)), m_everyEntry(everyEntry)
     {
     }
 
-    // Reads the folder. `beforeAttributes` runs for each shown name between reading the
-    // names and the entry's attributes (tests remove entries there).
+    // Reads the folder. `beforeAttributes` runs for each listed name between reading
+    // the names and the entry's attributes (tests remove entries there).
     static Listing readFolder(const std::string& path,
-                              const std::function<void(const std::string& name)>& beforeAttributes = {});
+                              const std::function<void(const std::string& name)>& beforeAttributes = {},
+                              bool everyEntry = false);
 
     // The text of storageEnumChildrenRequest with "@TARGET" the folder's name.
     std::string title() const override;
@@ -47,6 +52,7 @@ public:
 private:
     const std::string m_path;
     const std::shared_ptr<LocalFileStorageItem> m_storageItem;
+    const bool m_everyEntry;
     bool m_executed = false;
     bool m_completed = false;
 };

@@ -54,6 +54,15 @@ std::shared_ptr<StorageRequest> LocalFileStorageItem::enumChildrenRequest()
         localPath(), std::static_pointer_cast<LocalFileStorageItem>(shared_from_this()));
 }
 
+std::shared_ptr<StorageRequest> LocalFileStorageItem::enumEveryChildRequest(StorageItem& item)
+{
+    auto* local = dynamic_cast<LocalFileStorageItem*>(&item);
+    if (!local)
+        return item.enumChildrenRequest();
+    return std::make_shared<LocalFileEnumChildrenRequest>(
+        local->localPath(), std::static_pointer_cast<LocalFileStorageItem>(local->shared_from_this()), true);
+}
+
 std::shared_ptr<StorageRequest> LocalFileStorageItem::downloadRequest(const std::optional<std::string>& relativePath,
                                                                       std::shared_ptr<StorageWriteStream> stream,
                                                                       const std::string& streamName, bool)

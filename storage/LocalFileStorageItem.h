@@ -42,7 +42,12 @@ public:
     std::optional<FolderOption> folderOption() const override { return std::nullopt; }
     void addDelegate(const std::shared_ptr<StorageItemDelegate>&) override {}
     void removeDelegate(const StorageItemDelegate*) override {}
+    // What a window shows: dot names hidden.
     std::shared_ptr<StorageRequest> enumChildrenRequest() override;
+    // The listing that copies, moves, deletes and path lookups work from: a local
+    // folder lists every entry, dot names included, so nothing is left behind or
+    // missed; other storages list as always. Its children replace the cached ones.
+    static std::shared_ptr<StorageRequest> enumEveryChildRequest(StorageItem& item);
     void clearChildren() override { m_children.reset(); }
     std::shared_ptr<StorageRequest> downloadRequest(const std::optional<std::string>& relativePath,
                                                     std::shared_ptr<StorageWriteStream> stream,

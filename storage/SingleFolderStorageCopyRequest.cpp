@@ -5,6 +5,7 @@
 #include "lib/Path.h"
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
+#include "storage/LocalFileStorageItem.h"
 #include "storage/SingleFileStorageCopyRequest.h"
 #include "storage/StorageItem.h"
 #include "storage/StorageItemUtil.h"
@@ -121,7 +122,7 @@ void SingleFolderStorageCopyRequest::createDestinationFolder()
 void SingleFolderStorageCopyRequest::listDestination()
 {
     auto self = me();
-    runStep(m_toFolderItem->enumChildrenRequest(), [self] { self->findNewFolder(); });
+    runStep(LocalFileStorageItem::enumEveryChildRequest(*m_toFolderItem), [self] { self->findNewFolder(); });
 }
 
 void SingleFolderStorageCopyRequest::findNewFolder()
@@ -145,7 +146,8 @@ void SingleFolderStorageCopyRequest::findNewFolder()
         return;
     }
     auto self = me();
-    runStep(m_fromFolderItem->enumChildrenRequest(), [self, newFolder] { self->makeChildRequests(newFolder); });
+    runStep(LocalFileStorageItem::enumEveryChildRequest(*m_fromFolderItem),
+            [self, newFolder] { self->makeChildRequests(newFolder); });
 }
 
 void SingleFolderStorageCopyRequest::makeChildRequests(const std::shared_ptr<StorageItem>& newFolder)

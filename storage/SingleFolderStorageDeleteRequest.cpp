@@ -5,6 +5,7 @@
 #include "lib/Path.h"
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
+#include "storage/LocalFileStorageItem.h"
 #include "storage/StorageItem.h"
 #include "storage/StorageItemIdentity.h"
 #include "storage/StorageItemUtil.h"
@@ -45,7 +46,15 @@ void SingleFolderStorageDeleteRequest::execute(Completion completion)
     m_completion = std::move(completion);
     m_state = State::preparing;
     auto self = me();
-    runStep(m_folderItem->enumChildrenRequest(), [self] { self->makeDeleteRequests(); });
+    // A linked folder goes as a link: listing it would empty what it points to.
+    if (StorageItemIdentity::isLocalLink(*m_folderItem)) {
+        m_deleteRequests = std::vector<std::shared_ptr<StorageRequest>>{
+            m_onlyWhenEmpty ? m_folderItem->deleteIfEmptyRequest(m_notifies) : m_folderItem->deleteRequest(m_notifies)};
+        m_deleteRequestsIndex = 0;
+        deleteNext();
+        return;
+    }
+    runStep(LocalFileStorageItem::enumEveryChildRequest(*m_folderItem), [self] { self->makeDeleteRequests(); });
 }
 
 void SingleFolderStorageDeleteRequest::cancel()

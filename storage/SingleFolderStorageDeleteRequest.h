@@ -2,7 +2,8 @@
 // deletes each file through its own delete request and each subfolder through a
 // nested request, depth first, and the folder itself last. Stops at the first
 // failure; what was deleted stays deleted. Used where the user asked for the folder
-// to go, never by a move, which deletes only what it copied.
+// to go, never by a move, which deletes only what it copied. A local link, given or
+// met at any depth, goes as a link; what it points to is never touched.
 //
 // Only when empty (a rename's old folder, whose contents were just copied): each
 // folder is removed by its only-when-empty delete, so whatever its listing did not

@@ -1,6 +1,10 @@
 #include "storage/StorageCopyRequestBase.h"
 
+#include <sys/stat.h>
+
+#include "lib/Path.h"
 #include "platform/Dispatch.h"
+#include "storage/LocalFileStorageItem.h"
 #include "storage/StorageCopyRequestDelegate.h"
 #include "storage/StorageItem.h"
 #include "storage/StorageItemUtil.h"
@@ -53,6 +57,12 @@ void StorageCopyRequestBase::findExistingNames(const std::shared_ptr<StorageItem
             exists = true;
             break;
         }
+    }
+    // The shown listing hides dot names; the disk knows them all.
+    if (const auto* local = dynamic_cast<const LocalFileStorageItem*>(folder.get()); local && !exists) {
+        struct stat info {};
+        exists = LocalFileStorageItem::isSafeName(wanted)
+            && ::lstat(Path::join(local->localPath(), wanted).c_str(), &info) == 0;
     }
     if (!exists) {
         next();

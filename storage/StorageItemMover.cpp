@@ -2,6 +2,7 @@
 
 #include "lib/Path.h"
 #include "platform/Dispatch.h"
+#include "storage/LocalFileStorageItem.h"
 #include "storage/StorageItem.h"
 #include "storage/StorageItemUtil.h"
 #include "storage/StorageRequest.h"
@@ -25,8 +26,8 @@ void StorageItemMover::step()
         return;
     }
     // Every level is listed, cached or not: whether that goes to the storage again is
-    // the storage's affair.
-    m_currentRequest = m_storageItem->enumChildrenRequest();
+    // the storage's affair. A local path may name a hidden entry, so every entry counts.
+    m_currentRequest = LocalFileStorageItem::enumEveryChildRequest(*m_storageItem);
     auto self = shared_from_this();
     m_currentRequest->execute([self](std::optional<StorageError> error) { self->listed(error); });
 }

@@ -4,7 +4,10 @@
 
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
+#include "storage/InternalPathToStorageItem.h"
 #include "storage/SingleFileStorageCopyRequest.h"
+#include "storage/SingleFolderStorageDeleteRequest.h"
+#include "storage/StorageCopyRequestDelegate.h"
 #include "support/MemoryStorage.h"
 #include "support/MemoryStreams.h"
 #include "support/StorageTestSupport.h"
@@ -147,6 +150,144 @@ TEST_F(LocalFileCopyTest, ACancelLeavesNoPartialLocalFile)
                                                           "complete download /a.bin"}));
     EXPECT_TRUE(names(destination()).empty()) << "neither the file nor its temporary sibling stays";
     EXPECT_TRUE(storage->exists("/a.bin"));
+}
+
+// The item of a local path as the application resolves a dropped or typed path.
+std::shared_ptr<StorageItem> resolved(const fs::path& path, std::shared_ptr<StorageItem>& root)
+{
+    const auto lookup = std::make_shared<InternalPathToStorageItem>(path.string(), true, nullptr);
+    std::shared_ptr<StorageItem> item;
+    std::optional<StorageError> error;
+    bool done = false;
+    lookup->execute([&](std::shared_ptr<StorageItem> found, std::shared_ptr<StorageItem> foundRoot,
+                        std::optional<StorageError> failure) {
+        item = std::move(found);
+        root = std::move(foundRoot);
+        error = std::move(failure);
+        done = true;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return done; }));
+    EXPECT_FALSE(error) << path << ": " << error->description();
+    return item;
+}
+
+// Answers every question with `result` and counts them.
+class CountingDelegate final : public StorageCopyRequestDelegate {
+public:
+    explicit CountingDelegate(OverwriteConfirmResult result) : m_result(result) {}
+    void confirmOverwrite(const std::shared_ptr<StorageCopyRequestBase>&, const std::string& name,
+                          Answer answer) override
+    {
+        names.push_back(name);
+        answer(m_result, false);
+    }
+    std::vector<std::string> names;
+
+private:
+    const OverwriteConfirmResult m_result;
+};
+
+TEST_F(LocalFileCopyTest, AFileLinkListsWithItsTargetsSizeAndCopiesOrMovesItsBytes)
+{
+    const fs::path outside = home.path() / "outside";
+    fs::create_directories(outside);
+    const StorageBytes data = patternBytes(70000, 9);
+    writeFile(outside / "target.bin", data);
+    fs::create_symlink(outside / "target.bin", source() / "link.bin");
+    fs::create_symlink(outside / "gone.bin", source() / "dangling.bin");
+
+    const ItemChain chain(source());
+    const auto dangling = listed(chain, "dangling.bin");
+    ASSERT_TRUE(dangling);
+    EXPECT_EQ(dangling->size(), std::optional<std::uint64_t>((outside / "gone.bin").string().size()))
+        << "a dangling link keeps its own size";
+
+    for (const bool moves : {false, true}) {
+        SCOPED_TRACE(moves ? "move" : "copy");
+        const auto link = listed(chain, "link.bin");
+        ASSERT_TRUE(link);
+        EXPECT_EQ(link->size(), std::optional<std::uint64_t>(data.size()));
+        const auto outcome = runRequest(intoPath(link, destination().string(), moves));
+        ASSERT_TRUE(outcome.keptContract()) << outcome.summary();
+        ASSERT_FALSE(outcome.error) << outcome.error->description();
+        EXPECT_TRUE(readFile(destination() / "link.bin") == data);
+        EXPECT_FALSE(fs::is_symlink(destination() / "link.bin")) << "the bytes arrive, not the link";
+        EXPECT_TRUE(readFile(outside / "target.bin") == data) << "the target is untouched";
+        EXPECT_EQ(fs::is_symlink(source() / "link.bin"), !moves) << "a move takes the link itself";
+        fs::remove(destination() / "link.bin");
+    }
+}
+
+TEST_F(LocalFileCopyTest, AHiddenFileResolvesByItsPathAndCopies)
+{
+    const StorageBytes data = patternBytes(5000, 3);
+    writeFile(source() / ".bashrc", data);
+    std::shared_ptr<StorageItem> root;
+    const auto file = resolved(source() / ".bashrc", root);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->size(), std::optional<std::uint64_t>(data.size()));
+    const auto outcome = runRequest(intoPath(file, destination().string(), false));
+    ASSERT_TRUE(outcome.keptContract()) << outcome.summary();
+    ASSERT_FALSE(outcome.error) << outcome.error->description();
+    EXPECT_TRUE(readFile(destination() / ".bashrc") == data);
+}
+
+TEST_F(LocalFileCopyTest, CopyingOntoAHiddenNameAsksOnceAndNoKeepsTheOldBytes)
+{
+    const StorageBytes fresh = patternBytes(900, 1);
+    const StorageBytes old = patternBytes(400, 2);
+    writeFile(source() / ".env", fresh);
+    writeFile(destination() / ".env", old);
+    const ItemChain chain(source());
+    const auto file = std::make_shared<LocalFileStorageItem>(chain.folder(), false, ".env", fresh.size(), std::nullopt);
+
+    struct Case {
+        OverwriteConfirmResult answer;
+        const StorageBytes& after;
+    };
+    for (const auto& c : {Case{OverwriteConfirmResult::abort, old}, Case{OverwriteConfirmResult::overwrite, fresh}}) {
+        const auto delegate = std::make_shared<CountingDelegate>(c.answer);
+        const auto outcome = runRequest(std::make_shared<SingleFileStorageCopyRequest>(
+            file, destination().string(), nullptr, std::nullopt, delegate, false, false, false));
+        ASSERT_TRUE(outcome.keptContract()) << outcome.summary();
+        EXPECT_EQ(delegate->names, std::vector<std::string>{".env"}) << "asked once, like any other name";
+        EXPECT_EQ(outcome.error ? std::optional(outcome.error->code()) : std::nullopt,
+                  c.answer == OverwriteConfirmResult::abort ? std::optional(Code::canceled) : std::nullopt);
+        EXPECT_TRUE(readFile(destination() / ".env") == c.after);
+    }
+}
+
+TEST_F(LocalFileCopyTest, AFolderDeleteTakesALinkToAFolderAsALinkAtAnyDepth)
+{
+    const fs::path outside = home.path() / "outside";
+    struct Case {
+        const char* label;
+        fs::path link;     // made to point at `outside`
+        fs::path deleted;  // the folder the request is given
+    };
+    for (const auto& c : {Case{"the folder is a link", source() / "link", source() / "link"},
+                          Case{"a link two levels down", source() / "top" / "mid" / "link", source() / "top"}}) {
+        SCOPED_TRACE(c.label);
+        fs::create_directories(outside / "sub");
+        writeFile(outside / "keep.txt", patternBytes(10));
+        writeFile(outside / "sub" / "deep.txt", patternBytes(20));
+        writeFile(outside / ".hidden", patternBytes(30));
+        fs::create_directories(c.link.parent_path());
+        fs::create_directory_symlink(outside, c.link);
+
+        const ItemChain chain(c.deleted.parent_path());
+        const auto folder = listed(chain, c.deleted.filename().string());
+        ASSERT_TRUE(folder);
+        const auto outcome = runRequest(std::make_shared<SingleFolderStorageDeleteRequest>(folder, false));
+        ASSERT_TRUE(outcome.keptContract()) << outcome.summary();
+        EXPECT_FALSE(outcome.error) << outcome.error->description();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(c.deleted)));
+        EXPECT_TRUE(names(source()).empty());
+        EXPECT_TRUE(readFile(outside / "keep.txt") == patternBytes(10));
+        EXPECT_TRUE(readFile(outside / "sub" / "deep.txt") == patternBytes(20));
+        EXPECT_TRUE(readFile(outside / ".hidden") == patternBytes(30));
+        fs::remove_all(outside);
+    }
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ protected:
     }
 };
 
-TEST_F(LocalFolderMoveTest, AMoveLeavesWhatItsListingDidNotShowAndSaysSo)
+TEST_F(LocalFolderMoveTest, AMoveCarriesHiddenEntriesAndLeavesNothingBehind)
 {
     writeFile(src() / "a.txt", patternBytes(10));
     fs::create_directories(src() / "sub");
@@ -211,10 +211,9 @@ TEST_F(LocalFolderMoveTest, AMoveLeavesWhatItsListingDidNotShowAndSaysSo)
 
     const auto outcome = move(true);
     ASSERT_TRUE(outcome.keptContract()) << outcome.summary();
-    ASSERT_TRUE(outcome.error) << "the source folder could not go";
-    EXPECT_EQ(outcome.error->code(), Code::fileCreationError);
-    EXPECT_TRUE(readFile(src() / ".git" / "config") == patternBytes(30));
-    EXPECT_EQ(names(src()), std::vector<std::string>{".git"}) << "everything listed was moved";
+    EXPECT_FALSE(outcome.error) << outcome.error->description();
+    EXPECT_FALSE(fs::exists(src()));
+    EXPECT_TRUE(readFile(to() / "src" / ".git" / "config") == patternBytes(30));
     EXPECT_TRUE(readFile(to() / "src" / "a.txt") == patternBytes(10));
     EXPECT_TRUE(readFile(to() / "src" / "sub" / "b.txt") == patternBytes(20));
 }
