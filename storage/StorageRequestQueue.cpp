@@ -56,9 +56,16 @@ void StorageRequestQueue::cancel(const std::shared_ptr<StorageRequest>& request)
 
 void StorageRequestQueue::remove(const std::shared_ptr<StorageRequest>& request)
 {
-    if (!request || !m_state.erase(request.get()))
+    const auto found = request ? m_state.find(request.get()) : m_state.end();
+    if (found == m_state.end())
         return;
+    const bool running = found->second == StorageRequestState::processing;
+    m_state.erase(found);
     std::erase(m_queue, request);
+    if (running) {
+        m_removedRunning.insert(request.get());
+        request->cancel();
+    }
     notifyDelegates();
 }
 
@@ -79,7 +86,7 @@ void StorageRequestQueue::startRequests()
 {
     const auto processing = std::count_if(m_state.begin(), m_state.end(), [](const auto& entry) {
         return entry.second == StorageRequestState::processing;
-    });
+    }) + static_cast<std::ptrdiff_t>(m_removedRunning.size());
     if (processing >= m_parallelCount)
         return;
     const auto next = std::find_if(m_queue.begin(), m_queue.end(), [&](const auto& request) {
@@ -97,7 +104,9 @@ void StorageRequestQueue::requestDidComplete(const std::shared_ptr<StorageReques
                                              const std::optional<StorageError>& error)
 {
     const auto found = m_state.find(request.get());
-    // A request removed while it ran has no state left to record.
+    // A request removed while it ran has no state left to record, only its slot to free.
+    if (found == m_state.end())
+        m_removedRunning.erase(request.get());
     if (found != m_state.end()) {
         if (!error)
             found->second = StorageRequestState::completed;

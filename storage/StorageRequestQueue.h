@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "storage/StorageRequest.h"
@@ -46,7 +47,8 @@ public:
     // it is. The observers hear of it, unless the queue does not hold the request.
     void cancel(const std::shared_ptr<StorageRequest>& request);
     // Takes a request out with its state and tells the observers; nothing when the
-    // queue does not hold it. Callers remove finished requests only.
+    // queue does not hold it. A processing request is canceled first and keeps its slot
+    // until its completion arrives, so the parallel count still holds.
     void remove(const std::shared_ptr<StorageRequest>& request);
 
     void addDelegate(const std::shared_ptr<StorageRequestQueueDelegate>& delegate);
@@ -70,5 +72,7 @@ private:
     const int m_parallelCount;
     std::vector<std::shared_ptr<StorageRequest>> m_queue;
     std::unordered_map<const StorageRequest*, StorageRequestState> m_state;
+    // Removed while processing, not completed yet: each still holds a slot.
+    std::unordered_set<const StorageRequest*> m_removedRunning;
     std::vector<std::weak_ptr<StorageRequestQueueDelegate>> m_delegates;
 };

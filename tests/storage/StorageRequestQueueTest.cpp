@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "lib/Logger.h"
@@ -150,6 +151,40 @@ TEST(StorageRequestQueueTest, UnknownRequestsZeroSlotsAndGoneObservers)
     idle->remove(request);
     EXPECT_TRUE(second->notices.empty());
     EXPECT_TRUE(idle->requests().empty());
+}
+
+TEST(StorageRequestQueueTest, ARunningRequestThatIsRemovedIsCanceledAndHoldsItsSlotUntilItCompletes)
+{
+    const auto queue = std::make_shared<StorageRequestQueue>(1);
+    const auto r = makeRequests(3);
+    const auto running = [&] {
+        return std::count_if(r.begin(), r.end(), [](const auto& request) { return request->running(); });
+    };
+    queue->add(r[0]);
+    queue->add(r[1]);
+    ASSERT_TRUE(r[0]->running());
+
+    queue->remove(r[0]);
+    EXPECT_EQ(r[0]->cancelCount(), 1) << "removing a running request stops it";
+    EXPECT_EQ(queue->state(*r[0]), std::nullopt);
+    EXPECT_EQ(queue->requests().size(), 1u);
+    // A later add runs a start step: the slot is still taken.
+    queue->add(r[2]);
+    EXPECT_EQ(running(), 1);
+    EXPECT_EQ(r[1]->executeCount(), 0);
+
+    r[0]->finish(StorageError(Code::canceled, ""));
+    ASSERT_TRUE(pumpUntil([&] { return r[1]->executeCount() == 1; }));
+    EXPECT_EQ(running(), 1);
+    EXPECT_EQ(r[2]->executeCount(), 0);
+    EXPECT_EQ(queue->state(*r[1]), State::processing);
+
+    // Removing a finished or waiting request frees nothing that was not free.
+    r[1]->finish();
+    ASSERT_TRUE(pumpUntil([&] { return r[2]->executeCount() == 1; }));
+    queue->remove(r[1]);
+    EXPECT_EQ(r[1]->cancelCount(), 0) << "a finished request is not canceled";
+    EXPECT_EQ(running(), 1);
 }
 
 }  // namespace
