@@ -5,18 +5,13 @@
 
 #include "platform/Bundle.h"
 
-namespace {
-
-// A named image of the bundle: images/<name>.png among the resources.
-QIcon namedImage(const char* name)
+QIcon ImageManager::namedImage(const char* name)
 {
     const auto path = platform::Bundle::pathForResource(std::string("images/") + name, "png");
     if (!path)
         return QIcon();
     return QIcon(QString::fromStdString(path->string()));
 }
-
-}  // namespace
 
 namespace imageid {
 

@@ -31,6 +31,10 @@ public:
     // is missing from the resources is a null icon.
     const QIcon& image(ImageID id) const;
 
+    // The bundle's image images/<name>.png outside the fixed set (the product logo); a
+    // null icon when the file is missing.
+    static QIcon namedImage(const char* name);
+
     ImageManager(const ImageManager&) = delete;
     ImageManager& operator=(const ImageManager&) = delete;
 

@@ -1,0 +1,43 @@
+#include "storagewindow/StorageViewFactory.h"
+
+#include <map>
+
+#include "storagewindow/StorageView.h"
+
+namespace {
+
+std::map<StorageViewType, StorageViewFactory::Maker>& replacedMakers()
+{
+    static std::map<StorageViewType, StorageViewFactory::Maker> makers;
+    return makers;
+}
+
+// The list view and the icon view join here as they are built.
+StorageView* makeBuiltIn(StorageViewType type, QWidget*, StorageViewDelegate*, StorageViewAccessor*)
+{
+    switch (type) {
+    case StorageViewType::list:
+    case StorageViewType::icon:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+StorageView* StorageViewFactory::make(StorageViewType type, QWidget* parent, StorageViewDelegate* delegate,
+                                      StorageViewAccessor* accessor)
+{
+    const auto found = replacedMakers().find(type);
+    if (found != replacedMakers().end())
+        return found->second(parent, delegate, accessor);
+    return makeBuiltIn(type, parent, delegate, accessor);
+}
+
+void StorageViewFactory::setMaker(StorageViewType type, Maker maker)
+{
+    if (maker)
+        replacedMakers()[type] = std::move(maker);
+    else
+        replacedMakers().erase(type);
+}

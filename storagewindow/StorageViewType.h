@@ -1,0 +1,25 @@
+// The two kinds of folder view, the sort orders they offer, and the text insets of the
+// list view's cells. Plain values; any thread.
+#pragma once
+
+// Written as "list" and "icon" by the saved window state; the title bar's segment 0
+// is icon, segment 1 list.
+enum class StorageViewType : int {
+    list = 0,
+    icon = 1,
+};
+
+// Spelled "name", "date", "size", "type", "none" where a text is needed.
+enum class StorageViewSortOrder : int {
+    name = 0,
+    date = 1,
+    size = 2,
+    type = 3,
+    none = 4,
+};
+
+// Horizontal inset of the name column's header title, in pixels.
+inline constexpr double TEXT_INSET_NAME_HEADER = 6.0;
+// Horizontal inset of the other header titles, and both side margins of the list's
+// text cells, in pixels.
+inline constexpr double TEXT_INSET = 10.0;

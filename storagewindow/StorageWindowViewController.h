@@ -1,0 +1,203 @@
+// The content of a storage window: shows one account's storage at a time in one folder
+// view (list or icon, made by StorageViewFactory), keeps the back-and-forward history,
+// resolves the initial folder, switches accounts, holds the request-queue panel at the
+// bottom and answers the title bar.
+//
+// Ownership: the window's central widget, made and owned by StorageWindow; it owns its
+// outlets, the shown folder view and the history. m_accessor is the window, which
+// outlives it. The account, root item, shown folder and queue are shared with the
+// application. Main thread only.
+//
+// The commands on the selection (openSelected, showInformation, newFolder,
+// removeSelected, contextMenu) and the transfer and delete bodies are virtual and do
+// nothing here: the command and selection code fills them in.
+#pragma once
+
+#include <QIcon>
+#include <QPointer>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "lib/view/ViewControllerBase.h"
+#include "storage/StorageCopyRequestDelegate.h"
+#include "storagewindow/HeightConstraint.h"
+#include "storagewindow/StorageItemHistory.h"
+#include "storagewindow/StorageView.h"
+#include "storagewindow/StorageViewAccessor.h"
+#include "storagewindow/StorageViewDelegate.h"
+#include "storagewindow/StorageViewType.h"
+#include "storagewindow/StorageWindowTitlebarAccessoryViewControllerDelegate.h"
+
+class Account;
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class StorageItem;
+class StorageItemMover;
+class StorageRequestQueue;
+class StorageWindowState;
+class StorageWindowTitlebarAccessoryViewController;
+class StorageWindowViewControllerAccessor;
+
+class StorageWindowViewController : public ViewControllerBase,
+                                    public StorageViewAccessor,
+                                    public StorageViewDelegate,
+                                    public StorageWindowTitlebarAccessoryViewControllerDelegate {
+    Q_OBJECT
+public:
+    // Whether the walk to the initial folder runs; nothing branches on it.
+    enum class State { normal, movingInitialPath };
+
+    static constexpr int DEFAULT_QUEUE_HEIGHT = 120;
+
+    explicit StorageWindowViewController(QWidget* parent = nullptr);
+    ~StorageWindowViewController() override;
+
+    // Outlets: children named after them.
+    QWidget* contentFrameView;
+    QWidget* storageFrameView;   // holds the folder view
+    QWidget* queueResizeView;    // the strip above the queue panel
+    QWidget* queueFrameView;     // holds the request-queue list
+    std::unique_ptr<HeightConstraint> queueFrameHeightConstraint;  // the queue panel's height; 0 = closed
+    QPushButton* queueCancelAllButton;
+    QPushButton* queueClearButton;
+    QWidget* statusBarView;
+    QLabel* statusInformationLabel;
+    QToolButton* queueButton;    // opens and closes the queue panel
+
+    // Wiring, done once by the window while it loads.
+    void setAccessor(StorageWindowViewControllerAccessor* accessor) { m_accessor = accessor; }
+    void setTitlebarAccessory(StorageWindowTitlebarAccessoryViewController* titlebar) { m_titlebarAccessory = titlebar; }
+
+    // Shows the account, at the initial path when one is given: the first account brings
+    // its saved look, a later one takes the window's look into its saved state. The
+    // account shown already only refreshes the account pop-up. An account without a
+    // root (not connected) changes nothing but the pop-up.
+    void openAccount(const std::shared_ptr<Account>& account, const std::optional<std::string>& initialPath,
+                     bool closeIfInvalidInitialPath);
+    // Takes the shown account down: the view off the root's observers, the initial walk
+    // cancelled. Run when the window closes and before another account is shown. (It
+    // hides QWidget::close: this controller is never a window of its own.)
+    virtual void close();
+    virtual void updateTexts();
+    // A new menu of the shown folder's path, the folder first, the root (the account's
+    // name) last; the caller owns it. Choosing an item opens that folder.
+    virtual QMenu* pathMenu();
+    virtual void goBack();
+    virtual void goForward();
+    virtual void setViewType(StorageViewType type);
+    virtual void setSortOrder(StorageViewSortOrder order);
+    // Lists the shown folder again.
+    virtual void refresh();
+    virtual void updateTitlebar();
+    virtual void moveHistory(bool back);
+    // Starts the walk to m_initialPath (openAccount's).
+    virtual void start();
+    virtual void toggleQueuePanel();
+    // Shows the folder in the shown view and titles the window; the history stays.
+    void setCurrentStorageItem(const std::shared_ptr<StorageItem>& item);
+    // Enters the folder: the views' states go into the current entry, a new entry follows.
+    void openFolder(const std::shared_ptr<StorageItem>& item);
+    void closeWindow();
+
+    // The commands on the selection (see the class comment).
+    virtual void openSelected() {}
+    virtual void showInformation() {}
+    virtual void newFolder() {}
+    virtual void removeSelected() {}
+    // A new menu of the commands on the selection (the caller owns it), or null.
+    virtual QMenu* contextMenu() { return nullptr; }
+    // The download of the selection to a chosen place, for a file opened.
+    virtual void chooseDestinationAndDownload() {}
+
+    // StorageViewAccessor; openParentFolder is this class's, the others the commands'.
+    void downloadItems(const Items&, const std::string&) override {}
+    void copyLocalFiles(const std::vector<std::string>&, const std::shared_ptr<StorageItem>&) override {}
+    void copyOrMoveItems(const std::vector<std::string>&, const std::shared_ptr<StorageItem>&, bool) override {}
+    void confirmRemove(const Items&, std::function<void(bool)>) override {}
+    void removeItems(const Items&) override {}
+    void openParentFolder() override;
+    QMenu* contextMenu(StorageView*) override { return contextMenu(); }
+
+    // StorageViewDelegate: a folder is entered, a file downloaded through a chooser.
+    void openItem(StorageView* view, const std::shared_ptr<StorageItem>& item) override;
+    void showError(const StorageError&, std::function<void()>) override {}
+
+    // The title bar's requests.
+    StorageViewSortOrder sortOrder(Sender&) override { return m_sortOrder; }
+    void goBack(Sender&) override { goBack(); }
+    void goForward(Sender&) override { goForward(); }
+    void changeViewType(Sender&, StorageViewType type) override { setViewType(type); }
+    void changeSortOrder(Sender&, StorageViewSortOrder order) override { setSortOrder(order); }
+    void refresh(Sender&) override { refresh(); }
+    // Another account of the window's accounts opens at its own initial path (none when
+    // empty), without the close flag; the shown account changes nothing.
+    void changeAccount(Sender& sender, int index) override;
+    QMenu* actionMenu(Sender&) override { return contextMenu(); }
+
+    // The overwrite question of a copy started here; answered by the confirmation window.
+    virtual void confirmOverwrite(const std::shared_ptr<StorageCopyRequestBase>& request, const std::string& name,
+                                  StorageCopyRequestDelegate::Answer answer);
+    // What copies started here hold (weakly) as their StorageCopyRequestDelegate.
+    const std::shared_ptr<StorageCopyRequestDelegate>& copyRequestDelegate() const { return m_copyRequestDelegate; }
+
+    // Read access for the window and the tests.
+    State state() const { return m_state; }
+    StorageViewSortOrder currentSortOrder() const { return m_sortOrder; }
+    StorageViewType viewType() const { return m_viewType; }
+    const std::shared_ptr<Account>& account() const { return m_account; }
+    const std::shared_ptr<StorageItem>& rootStorageItem() const { return m_rootStorageItem; }
+    const std::shared_ptr<StorageItem>& currentStorageItem() const { return m_currentStorageItem; }
+    const std::shared_ptr<StorageItemHistory>& storageItemHistory() const { return m_storageItemHistory; }
+    const std::shared_ptr<StorageRequestQueue>& storageRequestQueue() const { return m_strageRequestQueue; }
+    // The list view when it is shown, else the icon view; null while no view exists.
+    StorageView* shownView() const;
+    int queueHeight() const { return m_queueHeight; }
+
+protected:
+    // The answer of the walk to the initial folder.
+    virtual void initialPathDidResolve(const std::shared_ptr<StorageItemMover>& mover,
+                                       const std::shared_ptr<StorageItem>& item, const std::optional<StorageError>& error);
+
+    StorageWindowViewControllerAccessor* m_accessor = nullptr;
+    QPointer<StorageWindowTitlebarAccessoryViewController> m_titlebarAccessory;
+    State m_state = State::normal;
+    StorageViewSortOrder m_sortOrder = StorageViewSortOrder::none;
+    std::shared_ptr<Account> m_account;
+    std::optional<std::string> m_initialPath;
+    bool m_closeIfInvalidInitialPath = false;
+    std::shared_ptr<StorageItemMover> m_initialPathMover;
+    std::shared_ptr<StorageItem> m_rootStorageItem;
+    std::shared_ptr<StorageItem> m_currentStorageItem;
+    std::shared_ptr<StorageItemHistory> m_storageItemHistory;
+    std::shared_ptr<StorageRequestQueue> m_strageRequestQueue;
+    QPointer<StorageView> m_storageListView;
+    QPointer<StorageView> m_storageIconView;
+    int m_queueHeight = DEFAULT_QUEUE_HEIGHT;
+    QIcon m_queueButtonOffImage;
+    QIcon m_queueButtonOnImage;
+
+private:
+    void queueButtonClicked();
+    void folderChangeMenuHandler(QAction* sender);
+    // Replaces the old view (may be null) by the new one (may be null while its kind has
+    // no maker), carrying the history entry's states.
+    void switchView(StorageView* oldView, StorageView* newView);
+    // The shown view's forwarder goes on the root item once; the previous one comes off.
+    void registerShownView();
+    void registerView(StorageView* view);
+    void unregisterView();
+    void cancelInitialPathMover();
+    std::shared_ptr<StorageWindowState> windowStateOf(const std::shared_ptr<Account>& account) const;
+
+    // The kind last asked for; the shown view is of this kind once its maker exists.
+    StorageViewType m_viewType = StorageViewType::list;
+    // The queue button's on state: set while the panel is closed.
+    bool m_queueButtonOn = true;
+    QPointer<StorageView> m_registeredView;
+    std::shared_ptr<StorageItem> m_registeredRoot;
+    std::shared_ptr<StorageCopyRequestDelegate> m_copyRequestDelegate;
+};
