@@ -355,4 +355,18 @@ TEST_F(HistoryStoreTest, RemoveAllDeletesEverythingAndEndsRecordingAndSaving)
     EXPECT_FALSE(fs::exists(historyFile(home)));
 }
 
+TEST_F(HistoryStoreTest, ATextThatIsNotUtf8CostsOnlyItsOwnBytes)
+{
+    StoreFixture saving;
+    saving.store->addHistories(account, notifies({{.id = "N1", .localPath = "/home/u/\xff\xfe.jpg"}, {.id = "N2"}}));
+    saving.store->save();
+
+    StoreFixture loading;
+    loading.store->load();
+    const auto loaded = loading.store->histories();
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[1]->localPath, "/home/u/\xef\xbf\xbd\xef\xbf\xbd.jpg");
+    EXPECT_EQ(loaded[0]->notificationID, "N2");
+}
+
 }  // namespace
