@@ -54,6 +54,8 @@
  *   POST   /__control/faults           adds a fault rule (JSON body, below) -> {"id": n}
  *   GET    /__control/faults           the rules with their counters
  *   DELETE /__control/faults           removes every rule and drops every stalled connection
+ *   POST   /__control/release          finishes every answer a "stall" rule holds (the rest of
+ *                                      its head and body); the connections stay open
  *   POST   /__control/reset            all of the above back to the start; stored data stays
  * A fault rule: {"method": "PUT", "path": "<regex on the raw path>", "query": "<regex on the
  * raw query>", "nth": 1, "times": 1, "action": ..., ...}. Method, path and query are optional
@@ -121,6 +123,8 @@ let state = freshState();
 const uploads = new Map(); // upload id -> {bucket, key, acl, parts: Map(number -> {etag, size})}
 const acls = new Map(); // bucket + "\0" + key -> grants
 const heldSockets = new Set();
+// Socket held by a "stall" rule -> sends the rest of its answer.
+const heldAnswers = new Map();
 
 function secretFor(accessKeyId) {
   const account = AWSAccount.registry.get(accessKeyId);
@@ -200,12 +204,26 @@ function utf8Text(body) {
 
 function holdSocket(socket) {
   heldSockets.add(socket);
-  socket.once('close', () => heldSockets.delete(socket));
+  socket.once('close', () => {
+    heldSockets.delete(socket);
+    heldAnswers.delete(socket);
+  });
 }
 
 function releaseHeldSockets() {
   for (const socket of heldSockets) socket.destroy();
   heldSockets.clear();
+  heldAnswers.clear();
+}
+
+function finishHeldAnswers() {
+  const finishers = [...heldAnswers.entries()];
+  heldAnswers.clear();
+  for (const [socket, finish] of finishers) {
+    heldSockets.delete(socket);
+    finish();
+  }
+  return finishers.length;
 }
 
 // ---- checks ----
@@ -531,15 +549,20 @@ async function partialAnswer(ctx, after, cut) {
   const socket = ctx.req.socket;
   // Held at once, so that a release that comes while the bytes are still going finds it.
   if (!cut) holdSocket(socket);
+  const sendHead = () => {
+    for (const [name, value] of Object.entries(ctx.response.headers)) ctx.res.setHeader(name, value);
+    ctx.res.statusCode = ctx.status;
+    ctx.res.setHeader('Content-Length', body.length);
+    ctx.res.flushHeaders();
+  };
   if (after < 0) {
     if (cut) socket.destroy();
+    else heldAnswers.set(socket, () => { sendHead(); ctx.res.end(body); });
     return;
   }
-  for (const [name, value] of Object.entries(ctx.response.headers)) ctx.res.setHeader(name, value);
-  ctx.res.statusCode = ctx.status;
-  ctx.res.setHeader('Content-Length', body.length);
-  ctx.res.flushHeaders();
+  sendHead();
   const part = body.subarray(0, Math.min(Math.max(after, 0), body.length));
+  if (!cut) heldAnswers.set(socket, () => ctx.res.end(body.subarray(part.length)));
   ctx.res.write(part, () => {
     if (cut) socket.destroy();
   });
@@ -674,6 +697,8 @@ async function control(ctx, route, rawQuery) {
         return answer({ id: state.faults.add(JSON.parse(body.toString('utf8') || '{}')) });
       case 'GET faults':
         return answer(state.faults.describe());
+      case 'POST release':
+        return answer({ released: finishHeldAnswers() });
       case 'DELETE faults':
         state.faults.clear();
         releaseHeldSockets();

@@ -253,6 +253,11 @@ int S3TestServer::stallRequest(const std::string& method, const std::string& pat
     return addFault(faultFor(method, pathPattern, nth, S3Fault::Action::stallRequest));
 }
 
+bool S3TestServer::releaseStalls()
+{
+    return controlOk("POST", "release");
+}
+
 bool S3TestServer::clearFaults()
 {
     return controlOk("DELETE", "faults");

@@ -139,6 +139,9 @@ public:
     int cut(const std::string& method, const std::string& pathPattern, int nth = 1, long long after = 0);
     // The nth matching request's body is never read and it is never answered.
     int stallRequest(const std::string& method, const std::string& pathPattern, int nth = 1);
+    // Sends the rest of every answer a stall rule holds (head included for after -1); the
+    // connections stay open. Rules stay.
+    bool releaseStalls();
     // Removes every rule and closes every stalled connection.
     bool clearFaults();
 

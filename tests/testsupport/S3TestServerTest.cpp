@@ -859,6 +859,39 @@ TEST_F(S3TestServerTest, StallsAnAnswerAfterSomeBytesUntilReleased)
     EXPECT_NE(response.result, CURLE_OK);
 }
 
+TEST_F(S3TestServerTest, ReleaseFinishesAStalledAnswer)
+{
+    const std::string data(1000, 'x');
+    ASSERT_TRUE(server().putObject(bucket, "held.bin", data));
+    const std::string path = "/" + bucket + "/held.bin";
+    // -1 holds the head too; 100 sends part of the body first.
+    for (const long long after : {-1LL, 100LL}) {
+        SCOPED_TRACE(after);
+        ASSERT_TRUE(server().clearLog());
+        ASSERT_GT(server().stall("GET", "^" + path + "$", 1, after), 0);
+        std::atomic<bool> done{false};
+        Response response;
+        const Request request{"GET", path};
+        const auto lines = headerLines(server(), request, request);
+        std::thread client([&] {
+            response = perform(server(), request, lines);
+            done = true;
+        });
+        // The server has carried the request out and holds the answer.
+        EXPECT_TRUE(testsupport::pumpUntil([&] {
+            const auto log = server().requestLog();
+            return log.size() == 1 && log[0].status == 200;
+        }, 30s));
+        EXPECT_FALSE(done);
+        ASSERT_TRUE(server().releaseStalls());
+        client.join();
+        EXPECT_EQ(response.result, CURLE_OK);
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(response.body, data);
+        ASSERT_TRUE(server().clearFaults());
+    }
+}
+
 TEST_F(S3TestServerTest, CutsAnAnswerAfterSomeBytes)
 {
     ASSERT_TRUE(server().putObject(bucket, "cut.bin", std::string(100000, 'x')));
