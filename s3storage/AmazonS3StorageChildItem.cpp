@@ -29,11 +29,6 @@ std::shared_ptr<StorageRequest> detachedRequest()
     return InvalidStorageRequest::make(StorageError(StorageError::Code::fileOrFolderRemoved, ""));
 }
 
-std::shared_ptr<StorageRequest> invalidNameRequest()
-{
-    return InvalidStorageRequest::make(StorageError(StorageError::Code::invalidPath, ""));
-}
-
 }  // namespace
 
 AmazonS3StorageChildItem::AmazonS3StorageChildItem(const std::shared_ptr<AmazonS3StorageRootItem>& root,
@@ -142,9 +137,7 @@ std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::refuseNewItem(const st
         return detachedRequest();
     if (!m_s3File.isDirectory || !m_s3Bucket)
         return refusedRequest();
-    if (name.empty())
-        return invalidNameRequest();
-    return nullptr;
+    return refuseNewName(name);
 }
 
 std::shared_ptr<AmazonS3StorageChildItem> AmazonS3StorageChildItem::makeNewItem(const S3File& s3File,
@@ -224,8 +217,8 @@ std::shared_ptr<StorageRequest> AmazonS3StorageChildItem::renameRequest(const st
         return detachedRequest();
     if (!m_s3Bucket)
         return refusedRequest();
-    if (newName.empty() || newName.find('/') != std::string::npos)
-        return invalidNameRequest();
+    if (auto refusal = refuseNewName(newName))
+        return refusal;
     const auto self = sharedChild();
     return std::make_shared<AmazonS3RenameRequest>(
         self, newName, [self](const std::shared_ptr<AmazonS3RenameRequest>& started) { self->renameDidStart(started); },

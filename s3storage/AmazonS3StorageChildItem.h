@@ -71,9 +71,9 @@ public:
     std::shared_ptr<StorageRequest> deleteRequest(bool notifies) override;
     // A folder goes only when a fresh listing finds nothing in it but its marker.
     std::shared_ptr<StorageRequest> deleteIfEmptyRequest(bool notifies) override;
-    // A name that is empty or holds "/" would write under another key (the folder's
-    // marker, an object in a subfolder): refused with invalidPath before anything is
-    // sent.
+    // A name isValidNewName rejects would write under another key (the folder's
+    // marker, an object in a subfolder) or one the local disk cannot hold: refused
+    // with invalidPath before anything is sent.
     std::shared_ptr<StorageRequest> renameRequest(const std::string& newName) override;
     std::shared_ptr<StorageRequest> getPermissionRequest() override;
     std::shared_ptr<StorageRequest> setPermissionRequest(StoragePermission permission) override;

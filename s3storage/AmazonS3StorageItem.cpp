@@ -17,6 +17,18 @@ std::shared_ptr<StorageRequest> AmazonS3StorageItem::refusedRequest()
     return InvalidStorageRequest::make();
 }
 
+bool AmazonS3StorageItem::isValidNewName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+std::shared_ptr<StorageRequest> AmazonS3StorageItem::refuseNewName(const std::string& name)
+{
+    if (isValidNewName(name))
+        return nullptr;
+    return InvalidStorageRequest::make(StorageError(StorageError::Code::invalidPath, ""));
+}
+
 bool AmazonS3StorageItem::isSameName(const std::string& first, const std::string& second)
 {
     if (first == second)

@@ -94,6 +94,11 @@ public:
     // The category in front of the item's log lines.
     virtual std::string logTitle() const;
 
+    // Whether a new object, folder or bucket may take this name: one key component
+    // that a local disk can hold too, so not empty, no "/", not "." or "..". The
+    // create, upload and rename factories refuse any other name with invalidPath.
+    static bool isValidNewName(const std::string& name);
+
     // The root of the tree; none once it is gone. The root answers itself.
     virtual std::shared_ptr<AmazonS3StorageRootItem> root() const;
 
@@ -110,6 +115,8 @@ protected:
 
     // The refusal of an operation the item does not support.
     static std::shared_ptr<StorageRequest> refusedRequest();
+    // The refusal of a name isValidNewName rejects, or none when it may go ahead.
+    static std::shared_ptr<StorageRequest> refuseNewName(const std::string& name);
     // Names of one folder compare exactly, letter case included, but canonically
     // equivalent texts (composed or decomposed accents) are the same name.
     static bool isSameName(const std::string& first, const std::string& second);

@@ -148,8 +148,8 @@ std::shared_ptr<StorageRequest> AmazonS3StorageRootItem::downloadRequest(const s
 std::shared_ptr<StorageRequest> AmazonS3StorageRootItem::createFolderRequest(
     const std::string& name, const std::optional<std::vector<FolderOption::Value>>& options)
 {
-    if (name.empty())
-        return InvalidStorageRequest::make(StorageError(StorageError::Code::invalidPath, ""));
+    if (auto refusal = refuseNewName(name))
+        return refusal;
     std::optional<std::string> regionName;
     if (options && !options->empty() && !m_s3->isCompatible()) {
         // An index outside the table sends no region: the account's own is used.

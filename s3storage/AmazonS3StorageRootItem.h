@@ -58,8 +58,9 @@ public:
     std::shared_ptr<StorageRequest> downloadRequest(const std::optional<std::string>& relativePath,
                                                     std::shared_ptr<StorageWriteStream> stream,
                                                     const std::string& streamName, bool notifies) override;
-    // Creates the bucket `name`; for Amazon S3 the first option's index picks its
-    // region from the region table (none outside the table).
+    // Creates the bucket `name` (a name isValidNewName rejects is refused); for Amazon
+    // S3 the first option's index picks its region from the region table (none
+    // outside the table).
     std::shared_ptr<StorageRequest> createFolderRequest(
         const std::string& name, const std::optional<std::vector<FolderOption::Value>>& options) override;
     // Forgets every bucket's children (each bucket that had some tells the observers),

@@ -120,6 +120,8 @@ TEST(AmazonS3StorageItem, RefusedOperationsCompleteOnceWithTheirError)
         {"root download before the bucket list", tree.root->downloadRequest("/bk/a/b.txt", sink, "m", false),
          invalidPath},
         {"root bucket without a name", tree.root->createFolderRequest("", std::nullopt), invalidPath},
+        {"root bucket named a path", tree.root->createFolderRequest("bk/a", std::nullopt), invalidPath},
+        {"root bucket named ..", tree.root->createFolderRequest("..", std::nullopt), invalidPath},
         {"bucket rename", tree.bucket->renameRequest("y"), unsupported},
         {"bucket delete outside the root's list", tree.bucket->deleteRequest(false), unsupported},
         {"bucket download without a path", tree.bucket->downloadRequest(std::nullopt, sink, "m", false), unsupported},

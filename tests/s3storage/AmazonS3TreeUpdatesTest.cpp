@@ -427,6 +427,53 @@ TEST_F(AmazonS3TreeUpdatesTest, AnItemCutOffFromTheTreeRefusesEveryRequest)
     EXPECT_EQ(run(*listed(childNamed(*bucketItem, "a"), "b.txt")->getPermissionRequest()), std::nullopt);
 }
 
+TEST_F(AmazonS3TreeUpdatesTest, NewNamesThatAreNoSingleKeyNameAreRefusedBeforeAnythingIsSentOrShown)
+{
+    const auto inBucket = childNamed(*bucketItem, "x.txt");
+    const auto inA = listed(folderA, "b.txt");
+    ASSERT_TRUE(inBucket && inA);
+    const auto keys = storedKeys(*root, bucket);
+    ASSERT_EQ(keys, (std::vector<std::string>{"a/b.txt", "x.txt", "z.txt"}));
+    const auto bucketChildren = bucketItem->children();
+    const auto childrenOfA = folderA->children();
+    ASSERT_TRUE(server().clearLog());
+    observer->notices.clear();
+
+    using Make = std::function<std::shared_ptr<StorageRequest>(const std::string& name)>;
+    const std::vector<std::pair<std::string, Make>> factories = {
+        {"folder in the bucket", [&](const std::string& name) { return bucketItem->createFolderRequest(name, {}); }},
+        {"folder in a", [&](const std::string& name) { return folderA->createFolderRequest(name, {}); }},
+        {"upload into the bucket",
+         [&](const std::string& name) { return bucketItem->uploadRequest(bytes("x"), "memory", name, false); }},
+        {"upload into a",
+         [&](const std::string& name) { return folderA->uploadRequest(bytes("x"), "memory", name, true); }},
+        {"rename folder a", [&](const std::string& name) { return folderA->renameRequest(name); }},
+        {"rename x.txt", [&](const std::string& name) { return inBucket->renameRequest(name); }},
+        {"rename a/b.txt", [&](const std::string& name) { return inA->renameRequest(name); }},
+    };
+    for (const auto& [label, make] : factories) {
+        for (const std::string name : {"", "p/q", ".", ".."}) {
+            SCOPED_TRACE(label + " \"" + name + "\"");
+            const auto error = run(*make(name));
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code(), StorageError::Code::invalidPath);
+            EXPECT_EQ(error->nativeMessage(), "");
+        }
+    }
+    EXPECT_TRUE(server().requestLog().empty()) << "nothing was sent";
+    EXPECT_TRUE(observer->notices.empty()) << "the tree was not touched";
+    EXPECT_EQ(bucketItem->children(), bucketChildren);
+    EXPECT_EQ(folderA->children(), childrenOfA);
+    for (const auto& item : {folderA, inBucket, inA})
+        EXPECT_EQ(item->state(), StorageItemState::normal) << item->name();
+    EXPECT_EQ(storedKeys(*root, bucket), keys);
+
+    // Names that only contain dots are names like any other.
+    EXPECT_EQ(run(*folderA->createFolderRequest("..x", {})), std::nullopt);
+    EXPECT_EQ(run(*folderA->uploadRequest(bytes("d"), "memory", "...", false)), std::nullopt);
+    EXPECT_EQ(storedKeys(*root, bucket), (std::vector<std::string>{"a/...", "a/..x/", "a/b.txt", "x.txt", "z.txt"}));
+}
+
 TEST_F(AmazonS3TreeUpdatesTest, RequestsLetGoOfTheirItemsOnceDoneOrNeverRun)
 {
     // The new item of an upload points at its request and the request's callbacks hold
