@@ -28,22 +28,21 @@ void AmazonS3CreateFolderRequest::execute(Completion completion)
 {
     const std::string startText = logStart("create folder " + Path::lastComponents(m_remotePath, 1));
     const auto self = shared<AmazonS3CreateFolderRequest>();
-    // An empty name would go out as a PUT of the bucket itself.
-    const bool valid = namesObject(m_remotePath);
-    if (valid) {
-        m_s3Request = m_s3Bucket->createDirectory(
-            m_remotePath, [self, startText, completion](std::shared_ptr<S3Request>, std::optional<S3Error> s3Error) {
-                self->answered(self->logAnswer(startText, s3Error), completion);
-            });
+    // An empty name would go out as a PUT of the bucket itself; refused before the
+    // tree hears of the new folder.
+    if (!namesObject(m_remotePath)) {
+        logFailure(startText, invalidPathError());
+        answered(invalidPathError(), std::move(completion));
+        return;
     }
+    m_s3Request = m_s3Bucket->createDirectory(
+        m_remotePath, [self, startText, completion](std::shared_ptr<S3Request>, std::optional<S3Error> s3Error) {
+            self->answered(self->logAnswer(startText, s3Error), completion);
+        });
     platform::DispatchQueue::main()->async([self] {
         if (self->m_execution)
             self->m_execution(self);
     });
-    if (!valid) {
-        logFailure(startText, invalidPathError());
-        answered(invalidPathError(), std::move(completion));
-    }
 }
 
 void AmazonS3CreateFolderRequest::answered(const std::optional<StorageError>& error, Completion completion)

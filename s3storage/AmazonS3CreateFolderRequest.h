@@ -1,7 +1,7 @@
 // Creates a folder (its marker object) below a folder or bucket. Made by the parent's
 // createFolderRequest with the tree's callbacks: the execution runs once the creation
-// was started, the completion (true on success) just before the caller's. Main
-// thread only.
+// was started (never for a path refused before sending), the completion (true on
+// success) just before the caller's. Main thread only.
 #pragma once
 
 #include <functional>

@@ -55,6 +55,12 @@ void AmazonS3RenameRequest::execute(Completion completion)
     m_running = true;
     m_callerCompletion = std::move(completion);
     m_startText = StorageItemUtil::logItemRequest(LOG_AMAZONS3, "rename file", *m_storageItem);
+    if (!AmazonS3StorageItem::isValidNewName(m_newName)) {
+        // Refused before the tree hears of the rename, so it has nothing to undo.
+        m_completion = nullptr;
+        end(StorageError(StorageError::Code::invalidPath, ""));
+        return;
+    }
     const auto self = me();
     const auto parent = m_storageItem->parent();
     if (parent) {

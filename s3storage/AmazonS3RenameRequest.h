@@ -12,6 +12,9 @@
 // only-when-empty: whatever the copy did not take stays under the old name and the
 // rename fails.
 //
+// A new name that AmazonS3StorageItem::isValidNewName rejects ends with invalidPath
+// before either of the tree's callbacks runs.
+//
 // Made by an object's or folder's renameRequest with the tree's rename callbacks.
 // Executed directly by the rename sheet, not through the queue. Main thread only;
 // the running sub-requests keep it alive until it has ended.

@@ -50,25 +50,24 @@ void AmazonS3UploadRequest::execute(Completion completion)
 {
     const std::string startText = logStart("upload file " + m_streamName);
     const auto self = shared<AmazonS3UploadRequest>();
-    // A folder's path or none would store the bytes as a folder marker or the bucket.
-    const bool valid = namesObject(m_remotePath) && m_stream;
-    if (valid) {
-        m_s3Request = m_s3Bucket->upload(
-            std::make_shared<S3UploadStreamProxy>(m_stream), m_remotePath,
-            [self, startText, completion](std::shared_ptr<S3Request>, std::optional<S3UploadFileResponse> response,
-                                          std::optional<S3Error> s3Error) {
-                const auto error = self->logAnswer(startText, s3Error);
-                self->answered(error ? std::nullopt : std::move(response), error, completion);
-            });
+    // A folder's path or none would store the bytes as a folder marker or the bucket;
+    // refused before the tree hears of the new item.
+    if (!namesObject(m_remotePath) || !m_stream) {
+        logFailure(startText, invalidPathError());
+        answered(std::nullopt, invalidPathError(), std::move(completion));
+        return;
     }
+    m_s3Request = m_s3Bucket->upload(
+        std::make_shared<S3UploadStreamProxy>(m_stream), m_remotePath,
+        [self, startText, completion](std::shared_ptr<S3Request>, std::optional<S3UploadFileResponse> response,
+                                      std::optional<S3Error> s3Error) {
+            const auto error = self->logAnswer(startText, s3Error);
+            self->answered(error ? std::nullopt : std::move(response), error, completion);
+        });
     platform::DispatchQueue::main()->async([self] {
         if (self->m_execution)
             self->m_execution(self);
     });
-    if (!valid) {
-        logFailure(startText, invalidPathError());
-        answered(std::nullopt, invalidPathError(), std::move(completion));
-    }
 }
 
 void AmazonS3UploadRequest::answered(std::optional<S3UploadFileResponse> response,

@@ -1,8 +1,8 @@
 // Stores a storage read stream as one object: one PUT up to 10 MiB, a multipart
 // upload above. It never ends its stream, which stays with whoever made it. Made by
 // a folder's or bucket's uploadRequest with the tree's callbacks: the execution runs
-// once the upload was started, the completion with the framework's answer (none on
-// failure) just before the caller's.
+// once the upload was started (never for a path refused before sending), the
+// completion with the framework's answer (none on failure) just before the caller's.
 //
 // The request runs on the main thread; the stream is read on the framework's worker
 // threads through a private adapter.

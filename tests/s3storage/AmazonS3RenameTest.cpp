@@ -184,6 +184,19 @@ TEST_F(AmazonS3RenameTest, ANameInUseEndsWithDuplicateNewNameAndNothingIsCopied)
         EXPECT_EQ(error->code(), Code::invalidPath);
         EXPECT_EQ(error->nativeMessage(), "");
     }
+    // Made directly, past the factory: refused all the same, and the tree hears nothing.
+    for (const char* name : {"p/q", ".", ".."}) {
+        SCOPED_TRACE(name);
+        Events events;
+        const auto direct = std::make_shared<AmazonS3RenameRequest>(
+            file, name, [&](const auto&) { events.push_back("execution"); },
+            [&](const auto&, const std::optional<StorageError>&) { events.push_back("completion"); });
+        const auto error = runRecorded(*direct, events);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), Code::invalidPath);
+        EXPECT_EQ(events, (Events{"caller"}));
+    }
+    EXPECT_EQ(observer->notices.size(), 8u) << "no notice since";
     EXPECT_TRUE(server().requestLog().empty());
 
     // The tree's start callback runs before its finish callback, also here.

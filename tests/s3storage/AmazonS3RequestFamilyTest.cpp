@@ -207,6 +207,9 @@ TEST_F(AmazonS3RequestFamilyTest, PathsThatNameTheBucketFailWithoutSendingAnythi
     const auto s3Bucket = bucketItem->s3Bucket();
     auto sink = std::make_shared<testsupport::MemoryWriteStream>();
     int itemCompletions = 0;
+    // A start callback would show the new item in the tree before the refusal.
+    int itemStarts = 0;
+    const auto started = [&](const auto&) { ++itemStarts; };
     const std::vector<std::tuple<const char*, std::vector<std::string>, Make>> rows = {
         {"download", {"", "/", "/a/"},
          [&](const std::string& path) {
@@ -218,14 +221,14 @@ TEST_F(AmazonS3RequestFamilyTest, PathsThatNameTheBucketFailWithoutSendingAnythi
          [&](const std::string& path) {
              return std::make_shared<AmazonS3UploadRequest>(
                  bucketItem, s3Bucket, std::make_shared<testsupport::MemoryReadStream>(StorageBytes{1, 2, 3}), "memory",
-                 path, nullptr, [&](const auto&, const auto& response, const std::optional<StorageError>&) {
+                 path, started, [&](const auto&, const auto& response, const std::optional<StorageError>&) {
                      EXPECT_FALSE(response);
                      ++itemCompletions;
                  });
          }},
         {"create folder", {"", "/a/"},
          [&](const std::string& path) {
-             return std::make_shared<AmazonS3CreateFolderRequest>(bucketItem, s3Bucket, path, nullptr,
+             return std::make_shared<AmazonS3CreateFolderRequest>(bucketItem, s3Bucket, path, started,
                                                                   [&](const auto&, bool) { ++itemCompletions; });
          }},
         {"delete", {"", "/"},
@@ -262,6 +265,7 @@ TEST_F(AmazonS3RequestFamilyTest, PathsThatNameTheBucketFailWithoutSendingAnythi
             EXPECT_EQ(error->code(), StorageError::Code::invalidPath);
             EXPECT_EQ(error->nativeMessage(), "");
             EXPECT_EQ(itemCompletions, 1);
+            EXPECT_EQ(itemStarts, 0);
             if (std::string(label) == "download") {
                 EXPECT_EQ(sink->events(), (std::vector<std::string>{"cancel"})) << "the stream is ended all the same";
             }
