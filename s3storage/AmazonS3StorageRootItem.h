@@ -4,8 +4,8 @@
 // the bucket items and the tree's one observer list. Its children are the buckets,
 // which only the bucket list loads.
 //
-// The maker's service replaces displayName, canCreateFolder, canDelete, folderOption,
-// logTitle and makeBucketItems: they stay virtual.
+// The maker's service replaces displayName, canCreateFolder, createFolderRequest,
+// canDelete, folderOption, logTitle and makeBucketItems: they stay virtual.
 //
 // Ownership: the account's connection holds the root, the root its bucket items.
 // Made with std::make_shared. Main thread only.

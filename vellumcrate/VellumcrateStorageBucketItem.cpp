@@ -22,6 +22,11 @@ bool VellumcrateStorageBucketItem::canDelete() const
     return false;
 }
 
+std::shared_ptr<StorageRequest> VellumcrateStorageBucketItem::deleteRequest(bool)
+{
+    return refusedRequest();
+}
+
 std::shared_ptr<AmazonS3StorageChildItem> VellumcrateStorageBucketItem::makeChildItem(
     const std::shared_ptr<AmazonS3StorageRootItem>& root, const S3File& s3File,
     const std::shared_ptr<AmazonS3StorageItem>& parent, const std::shared_ptr<S3Bucket>& s3Bucket) const

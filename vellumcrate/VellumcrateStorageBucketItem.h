@@ -17,6 +17,8 @@ public:
 
     std::string displayName() const override;
     bool canDelete() const override;
+    // Refused, like canDelete: the service's buckets are never deleted (nor emptied).
+    std::shared_ptr<StorageRequest> deleteRequest(bool notifies) override;
     std::shared_ptr<AmazonS3StorageChildItem> makeChildItem(const std::shared_ptr<AmazonS3StorageRootItem>& root,
                                                             const S3File& s3File,
                                                             const std::shared_ptr<AmazonS3StorageItem>& parent,

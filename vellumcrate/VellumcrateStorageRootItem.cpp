@@ -51,6 +51,12 @@ bool VellumcrateStorageRootItem::canCreateFolder() const
     return false;
 }
 
+std::shared_ptr<StorageRequest> VellumcrateStorageRootItem::createFolderRequest(
+    const std::string&, const std::optional<std::vector<FolderOption::Value>>&)
+{
+    return refusedRequest();
+}
+
 std::string VellumcrateStorageRootItem::logTitle() const
 {
     return LOG_VELLUMCRATE;

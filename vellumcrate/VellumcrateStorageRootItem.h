@@ -36,6 +36,9 @@ public:
 
     // False: no bucket can be made.
     bool canCreateFolder() const override;
+    // Refused, like canCreateFolder.
+    std::shared_ptr<StorageRequest> createFolderRequest(
+        const std::string& name, const std::optional<std::vector<FolderOption::Value>>& options) override;
     std::string logTitle() const override;
     // The listed buckets that a record names, in listing order.
     std::vector<std::shared_ptr<AmazonS3StorageBucketItem>> makeBucketItems(

@@ -303,3 +303,35 @@ TEST_F(VellumcrateStorageItemsTest, WithTheAccountGoneThePostStillGoesOut)
     pumpFor(100ms);
     EXPECT_NE(log.raw().find(" i vellumcrate-api: put notify download room-photos\n"), std::string::npos);
 }
+
+TEST_F(VellumcrateStorageItemsTest, ABucketAskedDirectlyForItsDeleteOrTheRootForABucketRefusesWithoutARequest)
+{
+    const std::string docs = makeBucket("docs");
+    ASSERT_TRUE(server().putObjects(docs, {{"a/b.txt", "bee"}, {"keep.txt", "kept"}}));
+    const auto root = listedRoot({{"/" + docs, "Documents", 3, "room-docs", "personal", true}});
+    const auto bucketItem = childNamed(*root, docs);
+    ASSERT_TRUE(bucketItem);
+    ASSERT_TRUE(server().clearLog());
+    ASSERT_TRUE(fake().clearLog());
+
+    const std::vector<std::pair<const char*, std::shared_ptr<StorageRequest>>> refused = {
+        {"delete the bucket", bucketItem->deleteRequest(false)},
+        {"delete the bucket, notifying", bucketItem->deleteRequest(true)},
+        {"create a bucket", root->createFolderRequest(S3TestServer::uniqueBucketName("new"), std::nullopt)},
+        {"create a bucket with options", root->createFolderRequest(S3TestServer::uniqueBucketName("new"),
+                                                                  std::vector<FolderOption::Value>(1))},
+    };
+    for (const auto& [label, request] : refused) {
+        SCOPED_TRACE(label);
+        const auto error = run(request);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), StorageError::Code::networkError);
+        EXPECT_EQ(error->nativeMessage(), "invalid request");
+    }
+    EXPECT_TRUE(server().requestLog().empty()) << "nothing reached the storage";
+    EXPECT_TRUE(fake().requestLog().empty()) << "nothing reached the service";
+    EXPECT_EQ(names(root->children().value_or(StorageItem::Children{})), std::vector<std::string>{docs});
+    EXPECT_EQ(bucketItem->state(), StorageItemState::normal);
+    EXPECT_TRUE(listed(bucketItem, "keep.txt")) << "the bucket keeps what it holds";
+    EXPECT_TRUE(listed(bucketItem, "a"));
+}
