@@ -127,7 +127,11 @@ void AmazonS3StorageItem::addDelegate(const std::shared_ptr<StorageItemDelegate>
         return;
     // Observers that went away have stopped hearing; drop their entries.
     std::erase_if(root->m_delegates, [](const auto& entry) { return entry.expired(); });
-    root->m_delegates.push_back(delegate);
+    // A view that registers again must not hear every notice twice.
+    const auto known = std::find_if(root->m_delegates.begin(), root->m_delegates.end(),
+                                    [&](const auto& entry) { return entry.lock() == delegate; });
+    if (known == root->m_delegates.end())
+        root->m_delegates.push_back(delegate);
 }
 
 void AmazonS3StorageItem::removeDelegate(const StorageItemDelegate* delegate)

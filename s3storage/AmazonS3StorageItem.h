@@ -54,9 +54,9 @@ public:
     bool canRename() const override;
     std::optional<FolderOption> folderOption() const override;
     // Observers live at the root, one list for the whole tree, in registration order;
-    // one added twice is told twice. They are held weakly.
+    // one added again keeps its one entry. They are held weakly.
     void addDelegate(const std::shared_ptr<StorageItemDelegate>& delegate) override;
-    // Removes the first entry that is this very object.
+    // Removes the entry that is this very object.
     void removeDelegate(const StorageItemDelegate* delegate) override;
     std::shared_ptr<StorageRequest> enumChildrenRequest() override;
     void clearChildren() override;

@@ -187,12 +187,13 @@ TEST_F(AmazonS3ListingTest, ClearingTellsEveryRegistrationWithTheOldList)
     folderA->clearChildren();
     EXPECT_FALSE(folderA->children().has_value());
     const std::string noticeOfA = "removeChildren a 2";
-    EXPECT_EQ(twice->notices, (std::vector<std::string>{noticeOfA, noticeOfA}));
+    // Registered twice, through two items of the tree: still one entry.
+    EXPECT_EQ(twice->notices, (std::vector<std::string>{noticeOfA}));
     EXPECT_EQ(once->notices, (std::vector<std::string>{noticeOfA}));
     ASSERT_EQ(once->removedLists.size(), 1u);
     EXPECT_EQ(once->removedLists[0], *listed);
 
-    // Removing takes one entry away; one never added changes nothing.
+    // Removing takes the entry away; one never added changes nothing.
     RecordingDelegate stranger;
     root->removeDelegate(&stranger);
     folderB->removeDelegate(twice.get());
@@ -200,7 +201,7 @@ TEST_F(AmazonS3ListingTest, ClearingTellsEveryRegistrationWithTheOldList)
     once->notices.clear();
     ASSERT_EQ(run(*folderA->enumChildrenRequest()), std::nullopt);
     folderA->clearChildren();
-    EXPECT_EQ(twice->notices, (std::vector<std::string>{noticeOfA}));
+    EXPECT_TRUE(twice->notices.empty());
     EXPECT_EQ(once->notices, (std::vector<std::string>{noticeOfA}));
 }
 

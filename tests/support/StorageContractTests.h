@@ -18,6 +18,7 @@
 #include <string>
 
 #include "storage/StorageItem.h"
+#include "storage/StorageItemDelegate.h"
 #include "storage/StorageRequest.h"
 #include "support/MemoryStreams.h"
 #include "support/StorageTestSupport.h"
@@ -243,6 +244,61 @@ TEST_P(StorageContractTest, UnsupportedOrFailingOperationsStillCompleteOnceWithA
     const auto failing = source(50 * 1024);
     failing->failRead(1, StorageError(StorageError::Code::networkError, "broken source"));
     EXPECT_TRUE(run(folder()->uploadRequest(failing, "memory", "broken.bin", false), "failing upload"));
+}
+
+
+// ---- Listeners: one entry each ----
+
+// Writes down every notice, with the items by their display names.
+class ContractNoticeRecorder final : public StorageItemDelegate {
+public:
+    std::vector<std::string> notices;
+
+    void storageItemDidChange(const Item& item) override { notices.push_back("change " + item->displayName()); }
+    void storageItemDidAddChild(const Item& parent, const Item& child) override
+    {
+        notices.push_back("add " + parent->displayName() + " " + child->displayName());
+    }
+    void storageItemDidRemoveChild(const Item& parent, const Item& child, std::size_t index) override
+    {
+        notices.push_back("remove " + parent->displayName() + " " + child->displayName() + " " +
+                          std::to_string(index));
+    }
+    void storageItemDidReplaceChild(const Item& parent, const Item& oldChild, const Item& newChild) override
+    {
+        notices.push_back("replace " + parent->displayName() + " " + oldChild->displayName() + " " +
+                          newChild->displayName());
+    }
+    void storageItemDidRemoveChildren(const Item& parent, const std::vector<Item>& children) override
+    {
+        notices.push_back("removeChildren " + parent->displayName() + " " + std::to_string(children.size()));
+    }
+};
+
+TEST_P(StorageContractTest, AListenerAddedTwiceHearsEachChangeOnceAndOneRemovalEndsIt)
+{
+    // A storage that tells nothing passes as well; the others must tell both alike.
+    const auto once = std::make_shared<ContractNoticeRecorder>();
+    const auto twice = std::make_shared<ContractNoticeRecorder>();
+    folder()->addDelegate(once);
+    folder()->addDelegate(twice);
+    folder()->addDelegate(twice);
+
+    list(folder());
+    upload(folder(), "a.bin", 10);
+    expectSuccess(folder()->createFolderRequest("sub", std::nullopt), "create folder");
+    const auto file = child(list(folder()), "a.bin");
+    ASSERT_TRUE(file);
+    expectSuccess(file->deleteRequest(false), "delete a file");
+    folder()->clearChildren();
+    EXPECT_EQ(twice->notices, once->notices);
+
+    folder()->removeDelegate(twice.get());
+    const auto heardBefore = twice->notices.size();
+    list(folder());
+    upload(folder(), "b.bin", 10);
+    folder()->clearChildren();
+    EXPECT_EQ(twice->notices.size(), heardBefore) << "still registered after one removal";
 }
 
 }  // namespace testsupport
