@@ -9,6 +9,8 @@
 namespace installer {
 
 inline constexpr const char* MOUNT_INFO_PATH = "/proc/self/mountinfo";
+// The kernel's block devices, one entry each; a partition's lies inside its disk's.
+inline constexpr const char* SYS_CLASS_BLOCK_PATH = "/sys/class/block";
 
 struct MountedVolume {
     std::string mountPoint;  // without a final "/"

@@ -35,6 +35,7 @@ struct InstallerSettings {
     std::chrono::milliseconds completionWait {1000};
     std::chrono::milliseconds ejectPause {5000};
     std::string mountInfoPath = MOUNT_INFO_PATH;
+    std::string sysBlockPath = SYS_CLASS_BLOCK_PATH;
 };
 
 class ViewController : public QWidget {

@@ -47,7 +47,7 @@ void ViewController::attempt()
     }
     m_volume = volume;
     QPointer<ViewController> self(this);
-    std::make_shared<DiskImageEjector>()->eject(*volume, [self](DiskImageEjector::Result result) {
+    std::make_shared<DiskImageEjector>(m_settings.sysBlockPath)->eject(*volume, [self](DiskImageEjector::Result result) {
         if (!self)
             return;
         self->postToMainThread([self, result] {

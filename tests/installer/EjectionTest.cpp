@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
 #include <cstdlib>
+#include <thread>
 
 #include "InstallerTestSupport.h"
+#include "installer/DiskImageEjector.h"
 #include "installer/MountInfo.h"
 
 using namespace installertest;
@@ -102,6 +107,8 @@ protected:
     {
         auto s = settings();
         s.mountInfoPath = mountInfo().string();
+        // No entries: each device is its own loop device.
+        s.sysBlockPath = (home.path() / "sys/class/block").string();
         return s;
     }
 
@@ -177,4 +184,76 @@ TEST_F(EjectionTest, APathOnNoVolumeOrAMissingToolFails)
     ASSERT_TRUE(waitClosed(*window));
     EXPECT_EQ(resultLines(*window).back(), "failed");
     EXPECT_TRUE(fs::exists(insideVolume()));
+}
+
+namespace {
+
+// A small /sys: loop0 holds an image with a partition table, mounted from loop0p1;
+// loop3 holds one without, mounted whole.
+class LoopDeviceTest : public testsupport::TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        const fs::path devices = sys() / "devices/virtual/block";
+        writeFile(devices / "loop0/dev", "7:0\n");
+        writeFile(devices / "loop0/loop0p1/partition", "1\n");
+        writeFile(devices / "loop3/dev", "7:3\n");
+        fs::create_directories(block());
+        for (const auto* entry : {"loop0", "loop0/loop0p1", "loop3"})
+            fs::create_symlink(fs::path("../../devices/virtual/block") / entry, block() / fs::path(entry).filename());
+    }
+    fs::path sys() const { return home.path() / "sys"; }
+    fs::path block() const { return sys() / "class/block"; }
+};
+
+}  // namespace
+
+TEST_F(LoopDeviceTest, UnmountsTheMountedDeviceThenDeletesItsLoopDevice)
+{
+    using Result = installer::DiskImageEjector::Result;
+    struct Case {
+        const char* name;
+        std::string device;
+        std::string refused;  // the command the runner refuses, if any
+        std::vector<std::string> expectedCommands;
+        Result result;
+    };
+    const Case cases[] = {
+        {"whole image", "/dev/loop3", "", {"unmount -b /dev/loop3", "loop-delete -b /dev/loop3"}, Result::succeeded},
+        {"partition", "/dev/loop0p1", "", {"unmount -b /dev/loop0p1", "loop-delete -b /dev/loop0"}, Result::succeeded},
+        {"disk of a partitioned image", "/dev/loop0", "", {"unmount -b /dev/loop0", "loop-delete -b /dev/loop0"},
+         Result::succeeded},
+        {"no entry in /sys", "/dev/loop9", "", {"unmount -b /dev/loop9", "loop-delete -b /dev/loop9"}, Result::succeeded},
+        {"unmount refused", "/dev/loop0p1", "unmount", {"unmount -b /dev/loop0p1"}, Result::failedUnmount},
+        {"loop-delete refused", "/dev/loop0p1", "loop-delete", {"unmount -b /dev/loop0p1", "loop-delete -b /dev/loop0"},
+         Result::failedEject},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> commands;
+        bool commandsOnMainThread = true;
+        // Answers from the event loop, as a finished process would.
+        auto recorder = [&](const QStringList& arguments, std::function<void(bool)> done) {
+            commands.push_back(arguments.join(' ').toStdString());
+            commandsOnMainThread = commandsOnMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+            const bool accepted = arguments.value(0).toStdString() != c.refused;
+            QTimer::singleShot(0, QCoreApplication::instance(), [done, accepted] { done(accepted); });
+        };
+        std::optional<Result> result;
+        bool completedOnMainThread = false;
+        auto ejector = std::make_shared<installer::DiskImageEjector>(block().string(), recorder);
+        // The first attempt starts on the installer's work thread.
+        std::thread([&, ejector] {
+            ejector->eject({"/media/u/image", c.device}, [&](Result r) {
+                completedOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+                result = r;
+            });
+        }).join();
+        ejector.reset();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(*result, c.result);
+        EXPECT_EQ(commands, c.expectedCommands);
+        EXPECT_TRUE(commandsOnMainThread);
+        EXPECT_TRUE(completedOnMainThread);
+    }
 }
