@@ -4,7 +4,11 @@
 #include <functional>
 #include <fstream>
 #include <regex>
+#include <future>
+#include <iostream>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "installer/Logger.h"
@@ -13,6 +17,7 @@
 namespace fs = std::filesystem;
 using installer::Logger;
 using Level = Logger::LogLevel;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -38,6 +43,9 @@ std::regex head(char letter)
 {
     return std::regex(R"(^\d{4}/\d\d/\d\d-\d\d:\d\d:\d\d )" + std::to_string(getpid()) + " " + letter + " ");
 }
+
+// The owner of the planted files that belong to someone else.
+constexpr uid_t NOBODY = 65534;
 
 class HelperLoggerTest : public testsupport::TempHomeTest {
 protected:
@@ -108,34 +116,77 @@ TEST_F(HelperLoggerTest, AppendsAcrossLoggersMakesMissingFileAndDropsQuietly)
     EXPECT_FALSE(fs::exists(home.path() / "missing"));
 }
 
-TEST_F(HelperLoggerTest, PlantedLinksAndFoldersGetNoLog)
+// What another user, or the same user earlier, left at the log's name under /tmp: the
+// root-run installer must neither write through it nor hang on it.
+TEST_F(HelperLoggerTest, PlantedEntriesGetNoLog)
 {
     const fs::path other = home.path() / "other.txt";
     const std::string otherContent = "keep me\n";
+    int reader = -1;
     struct Case {
         const char* name;
         std::function<void(const fs::path& at)> plant;
+        bool needsRoot = false;
     };
     const Case cases[] = {
         {"symbolic link to another file", [&](const fs::path& at) { fs::create_symlink(other, at); }},
         {"symbolic link to a missing name", [&](const fs::path& at) { fs::create_symlink(home.path() / "made-by-log", at); }},
         {"hard link to another file", [&](const fs::path& at) { fs::create_hard_link(other, at); }},
         {"folder", [&](const fs::path& at) { fs::create_directory(at); }},
+        {"another user's file",
+         [&](const fs::path& at) {
+             std::ofstream(at, std::ios::binary) << otherContent;
+             ASSERT_EQ(::chown(at.c_str(), NOBODY, NOBODY), 0);
+         },
+         true},
+        {"FIFO with a reader",
+         [&](const fs::path& at) {
+             ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0);
+             reader = ::open(at.c_str(), O_RDONLY | O_NONBLOCK);
+             ASSERT_GE(reader, 0);
+         }},
+        {"FIFO nobody reads", [&](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::cout << "[ SKIPPED  ] row \"" << c.name << "\": giving a file to another user needs root\n";
+            continue;
+        }
         std::ofstream(other, std::ios::binary | std::ios::trunc) << otherContent;
         const fs::path at = home.path() / "planted.log";
         fs::remove_all(at);
         c.plant(at);
+        const bool plantedFile = fs::is_regular_file(fs::symlink_status(at));
 
-        Logger logger(at.string());
-        EXPECT_FALSE(logger.isOpen()) << c.name;
-        logger.log("must not land", Level::normal);
+        // Opened on a thread of its own, so that an open that blocks on the FIFO shows
+        // as a failure; opening the FIFO for reading then lets it go on.
+        auto opening = std::async(std::launch::async, [&] { return std::make_unique<Logger>(at.string()); });
+        if (opening.wait_for(60s) != std::future_status::ready) {
+            ADD_FAILURE() << "opening the log blocks";
+            const int release = ::open(at.c_str(), O_RDONLY | O_NONBLOCK);
+            opening.wait();
+            ::close(release);
+        }
+        {
+            const auto logger = opening.get();
+            EXPECT_FALSE(logger->isOpen());
+            logger->log("must not land", Level::normal);
+        }
 
-        EXPECT_EQ(readFile(other), otherContent) << c.name;
-        EXPECT_FALSE(fs::exists(home.path() / "made-by-log")) << c.name;
+        EXPECT_EQ(readFile(other), otherContent);
+        if (plantedFile) {
+            EXPECT_EQ(readFile(at), otherContent);
+        }
+        EXPECT_FALSE(fs::exists(home.path() / "made-by-log"));
         if (fs::is_directory(fs::symlink_status(at))) {
-            EXPECT_TRUE(fs::is_empty(at)) << c.name;
+            EXPECT_TRUE(fs::is_empty(at));
+        }
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "the reader got a line";
+            ::close(reader);
+            reader = -1;
         }
         fs::remove_all(at);
     }
