@@ -22,9 +22,12 @@ QString localized(StringID id)
     return QString::fromStdString(StringManager::shared().string(SystemInfos::effectiveLanguage(), id));
 }
 
-double measuredWidth(const QFontMetricsF& metrics, const QString& text)
+// Room for the text as DrawContext draws it: its side space comes off the cell's width.
+double measuredWidth(const DrawContext& context, const QString& text)
 {
-    return std::ceil(metrics.horizontalAdvance(text) + StorageRequestQueueCellView::TEXT_WIDTH_PADDING);
+    const QFontMetricsF metrics(context.attributes().font);
+    const double sideSpace = std::max(context.m_textHorizonLeftSpace, context.m_textHorizonRightSpace);
+    return std::ceil(metrics.horizontalAdvance(text) + StorageRequestQueueCellView::TEXT_WIDTH_PADDING + sideSpace);
 }
 
 constexpr StorageRequestState ALL_STATES[] = {StorageRequestState::waiting, StorageRequestState::processing,
@@ -137,7 +140,10 @@ void StorageRequestQueueCellView::paintEvent(QPaintEvent*)
     if (shown.isEmpty())
         return;
     QPainter painter(this);
-    const DrawContext context(TEXT_COLOR);
+    // The cells' dark grey would vanish on a dark palette's rows.
+    const QPalette& colors = palette();
+    const bool dark = colors.color(QPalette::Base).lightness() < 128;
+    const DrawContext context(dark ? colors.color(QPalette::Text) : TEXT_COLOR);
     QRectF rect = this->rect();
     // The text stays left of the button.
     if (m_cancelButton)
@@ -148,20 +154,20 @@ void StorageRequestQueueCellView::paintEvent(QPaintEvent*)
 
 double StorageRequestQueueCellView::columnWidth(Column column, const TableColumn& tableColumn)
 {
-    const QFontMetricsF metrics(DrawContext().attributes().font);
+    const DrawContext context;
     double width = 0;
     switch (column) {
     case Column::status:
         for (const auto state : ALL_STATES)
-            width = std::max(width, measuredWidth(metrics, stateText(state)));
+            width = std::max(width, measuredWidth(context, stateText(state)));
         break;
     case Column::progress:
-        width = measuredWidth(metrics, QString::fromLatin1(PROGRESS_SIZING_TEXT));
+        width = measuredWidth(context, QString::fromLatin1(PROGRESS_SIZING_TEXT));
         break;
     case Column::request:
         break;
     }
-    return std::max(width, measuredWidth(metrics, tableColumn.title));
+    return std::max(width, measuredWidth(context, tableColumn.title));
 }
 
 QString StorageRequestQueueCellView::stateText(StorageRequestState state)

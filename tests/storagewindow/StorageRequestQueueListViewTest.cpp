@@ -246,20 +246,42 @@ TEST_F(StorageRequestQueueListViewTest, FollowsOnlyTheQueueItWasLastGiven)
     EXPECT_EQ(cellAt(0, Column::request)->text(), "other.txt");
 }
 
-TEST_F(StorageRequestQueueListViewTest, ColumnsFitEveryStateAndFullProgress)
+TEST_F(StorageRequestQueueListViewTest, ColumnsShowEveryStateAndFullProgressWhole)
 {
-    const QFontMetricsF metrics(DrawContext().attributes().font);
-    const auto fits = [&](int column, const QString& text) {
-        return list->tableView()->columnWidth(column) >= metrics.horizontalAdvance(text) + 2.0;
+    const DrawContext context;
+    const auto drawnWhole = [&](int column, const QString& text, DrawContext::Alignment alignment) {
+        const QRectF cell(0, 0, list->tableView()->columnWidth(column), 20);
+        return context.place(text, cell, alignment).text == text;
     };
     for (const auto state : {StorageRequestState::waiting, StorageRequestState::processing,
                              StorageRequestState::completed, StorageRequestState::failed,
-                             StorageRequestState::canceled})
-        EXPECT_TRUE(fits(1, StorageRequestQueueCellView::stateText(state)));
-    EXPECT_TRUE(fits(2, "+100.0%"));
+                             StorageRequestState::canceled}) {
+        const QString text = StorageRequestQueueCellView::stateText(state);
+        EXPECT_TRUE(drawnWhole(1, text, DrawContext::Alignment::left)) << text.toStdString();
+    }
+    EXPECT_TRUE(drawnWhole(2, "+100.0%", DrawContext::Alignment::right));
     list->setStorageRequestQueue(queue);
     add("one.txt");
     EXPECT_EQ(list->tableView()->rowHeight(0), int(DrawContext().m_fontHeight + 2.0));
+}
+
+TEST_F(StorageRequestQueueListViewTest, TextStaysReadableOnADarkPalette)
+{
+    QPalette dark = list->palette();
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(240, 240, 240));
+    list->setPalette(dark);
+    list->setStorageRequestQueue(queue);
+    add("running.txt")->setProgress(7);
+    auto* progress = cellAt(0, Column::progress);
+    ASSERT_TRUE(progress);
+    const QImage image = progress->grab().toImage();
+    int light = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) > 160)
+                ++light;
+    EXPECT_GT(light, 0);
 }
 
 }  // namespace
