@@ -1,12 +1,11 @@
 #include "storagewindow/StorageRequestQueueListView.h"
 
 #include <QHeaderView>
-#include <QPointer>
 
 #include "lib/StringManager.h"
 #include "lib/view/DrawContext.h"
 #include "storage/StorageRequestQueue.h"
-#include "storage/StorageRequestQueueDelegate.h"
+#include "storagewindow/DelegateForwarders.h"
 
 namespace {
 
@@ -17,23 +16,8 @@ QString localized(StringID id)
 
 }  // namespace
 
-// The queue keeps its observers weakly: the list owns this one and the queue only
-// reaches the list while both live.
-class StorageRequestQueueListView::QueueForwarder final : public StorageRequestQueueDelegate {
-public:
-    explicit QueueForwarder(StorageRequestQueueListView* list) : m_list(list) {}
-    void storageRequestQueueDidChange(StorageRequestQueue& queue) override
-    {
-        if (m_list)
-            m_list->storageRequestQueueDidChange(queue);
-    }
-
-private:
-    QPointer<StorageRequestQueueListView> m_list;
-};
-
 StorageRequestQueueListView::StorageRequestQueueListView(QWidget* parent)
-    : TableViewBase(parent), m_queueForwarder(std::make_shared<QueueForwarder>(this))
+    : TableViewBase(parent), m_queueForwarder(std::make_shared<StorageRequestQueueDelegateForwarder<StorageRequestQueueListView>>(this))
 {
     using Column = StorageRequestQueueCellView::Column;
     m_tableView->setHeaderVisible(true);

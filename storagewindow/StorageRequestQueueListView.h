@@ -41,11 +41,9 @@ protected:
     void makeCellView(StorageRequestQueueCellView& cell, int row, const TableColumn* column) override;
 
 private:
-    class QueueForwarder;
-
     TableColumn* m_requestColumn = nullptr;
     TableColumn* m_statusColumn = nullptr;
     TableColumn* m_progressColumn = nullptr;
     std::shared_ptr<StorageRequestQueue> m_storageRequestQueue;
-    std::shared_ptr<QueueForwarder> m_queueForwarder;
+    std::shared_ptr<StorageRequestQueueDelegate> m_queueForwarder;
 };

@@ -4,15 +4,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "storagewindow/HeightConstraint.h"
+
 StorageRequestQueueResizeView::StorageRequestQueueResizeView(QWidget* parent) : QWidget(parent)
 {
     setCursor(Qt::SizeVerCursor);
 }
 
-void StorageRequestQueueResizeView::setResizeTarget(QWidget* view, HeightConstraint heightConstraint)
+void StorageRequestQueueResizeView::setResizeTarget(QWidget* view, HeightConstraint* heightConstraint)
 {
     m_view = view;
-    m_heightConstraint = std::move(heightConstraint);
+    m_heightConstraint = heightConstraint;
 }
 
 void StorageRequestQueueResizeView::mousePressEvent(QMouseEvent* event) { handleMouseEvent(*event, MouseAction::down); }
@@ -23,7 +25,7 @@ void StorageRequestQueueResizeView::mouseReleaseEvent(QMouseEvent* event) { hand
 
 void StorageRequestQueueResizeView::handleMouseEvent(QMouseEvent& event, MouseAction action)
 {
-    if (!m_view || !m_heightConstraint.constant || !m_heightConstraint.setConstant)
+    if (!m_view || !m_heightConstraint)
         return;
     event.accept();
     // The strip moves as the panel grows, so its own coordinates will not do; the screen's
@@ -34,7 +36,7 @@ void StorageRequestQueueResizeView::handleMouseEvent(QMouseEvent& event, MouseAc
         if (event.button() != Qt::LeftButton)
             return;
         m_beginningDragPosition = p;
-        m_beginningHeight = m_heightConstraint.constant();
+        m_beginningHeight = m_heightConstraint->constant();
         return;
     case MouseAction::dragged:
         if (!(event.buttons() & Qt::LeftButton))
@@ -52,5 +54,5 @@ void StorageRequestQueueResizeView::handleMouseEvent(QMouseEvent& event, MouseAc
     int h = m_beginningHeight - delta;
     h = std::max(h, height());
     h = std::min(h, m_view->height());
-    m_heightConstraint.setConstant(h);
+    m_heightConstraint->setConstant(h);
 }

@@ -8,21 +8,17 @@
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <optional>
+
+class HeightConstraint;
 
 class StorageRequestQueueResizeView : public QWidget {
 public:
-    // The panel's height as the strip reads and sets it.
-    struct HeightConstraint {
-        std::function<int()> constant;
-        std::function<void(int)> setConstant;
-    };
-
     explicit StorageRequestQueueResizeView(QWidget* parent = nullptr);
 
-    // `view` bounds the panel's height; the strip does nothing once it is gone.
-    void setResizeTarget(QWidget* view, HeightConstraint heightConstraint);
+    // `view` bounds the panel's height; the strip does nothing once it is gone. The
+    // constraint belongs to the window's controller, which outlives the strip's input.
+    void setResizeTarget(QWidget* view, HeightConstraint* heightConstraint);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -34,7 +30,7 @@ private:
     void handleMouseEvent(QMouseEvent& event, MouseAction action);
 
     QPointer<QWidget> m_view;
-    HeightConstraint m_heightConstraint;
+    HeightConstraint* m_heightConstraint = nullptr;
     // Screen coordinates at the last left press; none before the first.
     std::optional<QPointF> m_beginningDragPosition;
     int m_beginningHeight = 0;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "storagewindow/HeightConstraint.h"
 #include "storagewindow/StorageRequestQueueResizeView.h"
 #include "support/TestSupport.h"
 
@@ -36,10 +37,10 @@ protected:
         strip->setFixedHeight(STRIP_HEIGHT);
         inner->addWidget(strip);
         panel = new QWidget;
-        panel->setFixedHeight(PANEL_HEIGHT);
         inner->addWidget(panel);
-        strip->setResizeTarget(content, {[this] { return panel->maximumHeight(); },
-                                         [this](int height) { panel->setFixedHeight(height); }});
+        constraint = std::make_unique<HeightConstraint>(panel);
+        constraint->setConstant(PANEL_HEIGHT);
+        strip->setResizeTarget(content, constraint.get());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -60,6 +61,7 @@ protected:
     QWidget* content = nullptr;
     StorageRequestQueueResizeView* strip = nullptr;
     QWidget* panel = nullptr;
+    std::unique_ptr<HeightConstraint> constraint;
 };
 
 TEST_F(StorageRequestQueueResizeViewTest, DragsThePanelWithinTheStripAndTheContentFrame)
@@ -77,14 +79,14 @@ TEST_F(StorageRequestQueueResizeViewTest, DragsThePanelWithinTheStripAndTheConte
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        panel->setFixedHeight(PANEL_HEIGHT);
+        constraint->setConstant(PANEL_HEIGHT);
         QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, middle());
         QTest::mouseMove(strip, middle() + QPoint(0, entry.dy));
-        EXPECT_EQ(panel->maximumHeight(), entry.height);
+        EXPECT_EQ(constraint->constant(), entry.height);
         // The release applies the same rule at its own point.
-        panel->setFixedHeight(PANEL_HEIGHT);
+        constraint->setConstant(PANEL_HEIGHT);
         QTest::mouseRelease(strip, Qt::LeftButton, Qt::NoModifier, middle() + QPoint(0, entry.dy));
-        EXPECT_EQ(panel->maximumHeight(), entry.height);
+        EXPECT_EQ(constraint->constant(), entry.height);
     }
 }
 
@@ -92,16 +94,16 @@ TEST_F(StorageRequestQueueResizeViewTest, EventsBeforeTheFirstPressChangeNothing
 {
     sendMove(middle() + QPoint(0, -50));
     sendMove(middle() + QPoint(0, -60), QEvent::MouseButtonRelease);
-    EXPECT_EQ(panel->maximumHeight(), PANEL_HEIGHT);
+    EXPECT_EQ(constraint->constant(), PANEL_HEIGHT);
     // A right press does not start a drag either.
     QTest::mousePress(strip, Qt::RightButton, Qt::NoModifier, middle());
     sendMove(middle() + QPoint(0, -50));
-    EXPECT_EQ(panel->maximumHeight(), PANEL_HEIGHT);
+    EXPECT_EQ(constraint->constant(), PANEL_HEIGHT);
     QTest::mouseRelease(strip, Qt::RightButton, Qt::NoModifier, middle());
     // A left press does.
     QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, middle());
     sendMove(middle() + QPoint(0, -20));
-    EXPECT_EQ(panel->maximumHeight(), PANEL_HEIGHT + 20);
+    EXPECT_EQ(constraint->constant(), PANEL_HEIGHT + 20);
     QTest::mouseRelease(strip, Qt::LeftButton, Qt::NoModifier, middle() + QPoint(0, -20));
 }
 
