@@ -19,12 +19,12 @@
 
 #include "lib/view/WindowBase.h"
 #include "storagewindow/StorageWindowAccesor.h"
+#include "storagewindow/StorageWindowTitlebarAccessoryViewController.h"
+#include "storagewindow/StorageWindowViewController.h"
 #include "storagewindow/StorageWindowViewControllerAccessor.h"
 
 class QMenu;
 class QToolButton;
-class StorageWindowTitlebarAccessoryViewController;
-class StorageWindowViewController;
 
 class StorageWindow : public WindowBase, public StorageWindowViewControllerAccessor {
     Q_OBJECT

@@ -31,6 +31,7 @@ StorageWindowTitlebarAccessoryViewController::StorageWindowTitlebarAccessoryView
     // A title bar cannot be hidden from the window's context menu.
     toggleViewAction()->setEnabled(false);
     toggleViewAction()->setVisible(false);
+    setContextMenuPolicy(Qt::PreventContextMenu);
 
     backButton = makeButton(this, "backButton", QStyle::SP_ArrowBack);
     forwardButton = makeButton(this, "forwardButton", QStyle::SP_ArrowForward);

@@ -359,7 +359,8 @@ void StorageWindowViewController::updateTitlebar()
     if (m_titlebarAccessory) {
         m_titlebarAccessory->backButton->setEnabled(m_storageItemHistory && m_storageItemHistory->canGoBack());
         m_titlebarAccessory->forwardButton->setEnabled(m_storageItemHistory && m_storageItemHistory->canGoForward());
-        m_titlebarAccessory->viewTypeSegmentedControl->setSelectedSegment(m_storageListView ? 1 : 0);
+        // The kind asked for: the shown view's kind once its maker exists.
+        m_titlebarAccessory->viewTypeSegmentedControl->setSelectedSegment(m_viewType == StorageViewType::list ? 1 : 0);
     }
     queueButton->setIcon(m_queueButtonOn ? m_queueButtonOnImage : m_queueButtonOffImage);
 }

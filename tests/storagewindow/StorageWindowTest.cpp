@@ -146,6 +146,7 @@ TEST_F(StorageWindowTest, TheRegistryMakesAWindowWithItsListViewAndLogo)
     ASSERT_TRUE(view);
     EXPECT_EQ(view->viewType(), StorageViewType::list);
     EXPECT_EQ(made.size(), 1u);
+    EXPECT_EQ(window->titlebarAccessory()->viewTypeSegmentedControl->selectedSegment(), 1);
     EXPECT_TRUE(window->windowTitle().isEmpty());
     EXPECT_FALSE(window->documentIconButton()->icon().isNull());
     EXPECT_EQ(window->viewController()->queueFrameHeightConstraint->constant(), 0);
