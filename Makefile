@@ -16,7 +16,8 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The programs and what they load, without the tests and benchmarks.
+# The programs, our shared libraries and the resources (all that an install copies),
+# without the tests and benchmarks.
 programs: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target programs
 
