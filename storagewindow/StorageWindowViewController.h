@@ -8,9 +8,9 @@
 // outlives it. The account, root item, shown folder and queue are shared with the
 // application. Main thread only.
 //
-// The commands on the selection (openSelected, showInformation, newFolder,
-// removeSelected, contextMenu) and the transfer and delete bodies are virtual and do
-// nothing here: the command and selection code fills them in.
+// The commands act on the shown view's selection through the selection rules below.
+// The transfer and delete bodies, the choosers, the error alert and the two sheets are
+// virtual and do nothing here: the queued-request and sheet code fills them in.
 #pragma once
 
 #include <QIcon>
@@ -103,15 +103,51 @@ public:
     void openFolder(const std::shared_ptr<StorageItem>& item);
     void closeWindow();
 
-    // The commands on the selection (see the class comment).
-    virtual void openSelected() {}
-    virtual void showInformation() {}
-    virtual void newFolder() {}
-    virtual void removeSelected() {}
-    // A new menu of the commands on the selection (the caller owns it), or null.
-    virtual QMenu* contextMenu() { return nullptr; }
+    // The selection rules. They read the shown view's selection without the shown
+    // folder, which a view answers when nothing is selected; no side effects.
+    // The items whose state is normal and which have a parent; none when none is left.
+    virtual std::optional<Items> selectedItems() const;
+    // The one selected item when it has a parent.
+    virtual std::shared_ptr<StorageItem> selectedItem() const;
+    // The one selected item, or the shown folder when nothing is selected; only a folder.
+    virtual std::shared_ptr<StorageItem> targetFolder() const;
+    // The one selected item when it can be renamed.
+    virtual std::shared_ptr<StorageItem> renameTarget() const;
+    // The selected items, or the empty list as soon as one of them cannot be deleted.
+    virtual Items removeTargets() const;
+
+    // The commands on the selection.
+    // Only while the shown view has the focus: one folder is entered, one file downloaded
+    // through the chooser.
+    virtual void openSelected();
+    virtual void showInformation();
+    virtual void newFolder();
+    // Asks once for the remove targets of this moment and removes those on yes.
+    virtual void removeSelected();
+    // A new menu of the commands, its items enabled for the selection of this moment;
+    // the caller owns it.
+    virtual QMenu* contextMenu();
+
+    // The menu's actions.
+    void contextMenuDownloadToDesktopSelected() { downloadSelectedItemsToDesktop(); }
+    void contextMenuDownloadSelected() { chooseDestinationAndDownload(); }
+    void contextMenuUploadSelected() { chooseFilesAndUpload(); }
+    void contextMenuInformationSelected() { showInformation(); }
+    void contextMenuNewFolderSelected() { newFolder(); }
+    void contextMenuRenameSelected();
+    // Copying has no command: its item is always disabled.
+    void contextMenuCopySelected() {}
+    void contextMenuRemoveSelected() { removeSelected(); }
+
+    // The download of the selected items to the Desktop.
+    virtual void downloadSelectedItemsToDesktop() {}
     // The download of the selection to a chosen place, for a file opened.
     virtual void chooseDestinationAndDownload() {}
+    // The upload of chosen local files into the target folder.
+    virtual void chooseFilesAndUpload() {}
+    // The create-folder sheet for the folder and the rename sheet for the item.
+    virtual void presentCreateFolderSheet(const std::shared_ptr<StorageItem>&) {}
+    virtual void presentRenameSheet(const std::shared_ptr<StorageItem>&) {}
 
     // StorageViewAccessor; openParentFolder is this class's, the others the commands'.
     void downloadItems(const Items&, const std::string&) override {}
@@ -191,6 +227,8 @@ private:
     void registerView(StorageView* view);
     void unregisterView();
     void cancelInitialPathMover();
+    // The shown view's selected items without the shown folder.
+    Items selection() const;
     std::shared_ptr<StorageWindowState> windowStateOf(const std::shared_ptr<Account>& account) const;
 
     // The kind last asked for; the shown view is of this kind once its maker exists.

@@ -119,9 +119,10 @@ public:
             state = std::make_shared<StorageWindowState>();
         return state;
     }
-    void showFileInformation(const std::shared_ptr<StorageItem>& item, const std::shared_ptr<Account>&) override
+    void showFileInformation(const std::shared_ptr<StorageItem>& item, const std::shared_ptr<Account>& account) override
     {
         informationAsked.push_back(item);
+        informationAccounts.push_back(account);
     }
     void storageWindowWillClose(StorageWindow& window) override
     {
@@ -134,6 +135,7 @@ public:
     mutable std::map<std::string, std::shared_ptr<StorageRequestQueue>> queues;
     mutable std::map<std::string, std::shared_ptr<StorageWindowState>> states;
     std::vector<std::shared_ptr<StorageItem>> informationAsked;
+    std::vector<std::shared_ptr<Account>> informationAccounts;
     int closeNotices = 0;
 };
 
