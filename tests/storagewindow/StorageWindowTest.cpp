@@ -268,6 +268,28 @@ TEST_F(StorageWindowTest, AccountsBringTheirLookAndTakeTheWindowsOne)
     EXPECT_EQ(controller->state(), State::normal);
 }
 
+TEST_F(StorageWindowTest, TheTitleBarsRequestsReachTheShownViewAndTheSavedLook)
+{
+    open(alpha);
+    StorageWindowTitlebarAccessoryViewControllerDelegate& delegate = *titlebar().delegate();
+    delegate.changeSortOrder(titlebar(), StorageViewSortOrder::date);
+    EXPECT_EQ(delegate.sortOrder(titlebar()), StorageViewSortOrder::date);
+    EXPECT_EQ(shown()->sortOrder(), StorageViewSortOrder::date);
+    EXPECT_EQ(app->windowState(alpha)->sort, StorageViewSortOrder::date);
+    // The new view takes the window's order.
+    delegate.changeViewType(titlebar(), StorageViewType::icon);
+    ASSERT_EQ(shown()->viewType(), StorageViewType::icon);
+    EXPECT_EQ(shown()->sortOrder(), StorageViewSortOrder::date);
+    delegate.refresh(titlebar());
+    EXPECT_EQ(shown()->reloads, 1);
+    // With one entry there is nowhere to go.
+    delegate.goBack(titlebar());
+    delegate.goForward(titlebar());
+    EXPECT_EQ(controller->storageItemHistory()->items().size(), 1u);
+    EXPECT_EQ(controller->currentStorageItem(), alphaRoot);
+    EXPECT_EQ(controller->calls, (std::vector<std::string>{"icon", "refresh", "back", "forward"}));
+}
+
 TEST_F(StorageWindowTest, AnAccountWithoutRootLeavesTheShownOne)
 {
     open(alpha);
