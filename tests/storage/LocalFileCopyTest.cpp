@@ -11,7 +11,7 @@
 #include "support/MemoryStorage.h"
 #include "support/MemoryStreams.h"
 #include "support/StorageTestSupport.h"
-#include "LocalFiles.h"
+#include "support/LocalFiles.h"
 
 // Single-file copies that read or write the local disk through the pipe.
 namespace {

@@ -11,7 +11,7 @@
 #include "storage/LocalFileDownloadRequest.h"
 #include "storage/LocalFileStorageWriteStream.h"
 #include "support/LogCapture.h"
-#include "LocalFiles.h"
+#include "support/LocalFiles.h"
 #include "support/MemoryStreams.h"
 #include "support/StorageTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "storage/StorageStreamCopy.h"
 #include "support/MemoryStorage.h"
 #include "support/MemoryStreams.h"
-#include "LocalFiles.h"
+#include "support/LocalFiles.h"
 #include "support/StorageTestSupport.h"
 
 namespace {

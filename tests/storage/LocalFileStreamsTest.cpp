@@ -9,7 +9,7 @@
 #include "storage/LocalFileStorageWriteStream.h"
 #include "storage/StorageStreamCopy.h"
 #include "support/LogCapture.h"
-#include "LocalFiles.h"
+#include "support/LocalFiles.h"
 #include "support/MemoryStreams.h"
 #include "support/StorageTestSupport.h"
 

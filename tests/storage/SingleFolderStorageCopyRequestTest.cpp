@@ -8,7 +8,7 @@
 #include "support/MemoryStorage.h"
 #include "support/MemoryStreams.h"
 #include "support/StorageTestSupport.h"
-#include "LocalFiles.h"
+#include "support/LocalFiles.h"
 
 // Folder copies and moves: against the in-memory storage for their order, and against
 // the local disk for what a listing does not show and for links.

@@ -2,7 +2,7 @@
 // local disk. The suite's header goes into this one file of the program only.
 #include <filesystem>
 
-#include "LocalFiles.h"
+#include "support/LocalFiles.h"
 #include "support/MemoryStorage.h"
 #include "support/StorageContractTests.h"
 
