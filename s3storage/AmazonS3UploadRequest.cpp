@@ -20,6 +20,17 @@ public:
 
     std::uint64_t size() const override { return m_size; }
     std::optional<S3Bytes> read(std::size_t size) override { return m_stream->read(size); }
+    // The pipe hands over a chunk of its own: the part buffer offered for reuse would
+    // only sit in memory while the read waits for its bytes.
+    bool readInto(S3Bytes& buffer, std::size_t size) override
+    {
+        S3Bytes().swap(buffer);
+        auto bytes = m_stream->read(size);
+        if (!bytes)
+            return false;
+        buffer = std::move(*bytes);
+        return true;
+    }
 
 private:
     const std::shared_ptr<StorageReadStream> m_stream;

@@ -34,7 +34,16 @@ void LocalFileUploadRequest::execute(Completion completion)
                    Logger::LogLevel::debug);
     auto self = std::static_pointer_cast<LocalFileUploadRequest>(shared_from_this());
     platform::DispatchQueue::global()->async([self, completion = std::move(completion)]() mutable {
-        const auto error = self->m_copy->execute();
+        // An empty source has to say that it ended empty before an empty file is
+        // stored: a pipe whose source grew says it did not.
+        std::optional<StorageError> error;
+        if (self->m_stream->size() == 0 && !self->m_stream->read(0)) {
+            error = self->m_stream->lastError().value_or(
+                StorageError(StorageError::Code::networkError, "the source gave no data"));
+            self->m_stream->close();
+        } else {
+            error = self->m_copy->execute();
+        }
         platform::DispatchQueue::main()->async([self, error, completion = std::move(completion)] {
             self->m_completed = true;
             if (self->m_completion)

@@ -2,7 +2,8 @@
 // so the file appears only once complete and an existing one stays until then. The
 // copy runs on the global queue; the item's callback and then the completion come on
 // the main queue. The read stream stays with its maker (the copy closes it, nothing
-// else ends it).
+// else ends it). An empty stream is read once for 0 bytes first: a pipe answers that
+// only when its source really ended empty, so a source that grew stores nothing.
 #pragma once
 
 #include <functional>

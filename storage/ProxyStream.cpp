@@ -29,6 +29,16 @@ std::optional<StorageError> ProxyStream::lastError() const
 
 bool ProxyStream::write(StorageByteView data)
 {
+    return append(StorageBytes(data.begin(), data.end()));
+}
+
+bool ProxyStream::take(StorageBytes data)
+{
+    return append(std::move(data));
+}
+
+bool ProxyStream::append(StorageBytes data)
+{
     std::unique_lock lock(m_mutex);
     if (m_canceled)
         return false;
@@ -38,16 +48,18 @@ bool ProxyStream::write(StorageByteView data)
         return false;
     }
     if (!data.empty()) {
-        m_receivedData.emplace_back(data.begin(), data.end());
         m_buffered += static_cast<std::int64_t>(data.size());
         m_written += data.size();
+        m_receivedData.push_back(std::move(data));
     }
     if (m_buffered >= m_readSize)
         m_readCondition.notify_one();
     // Once every expected byte is in, only the close is left to do: waiting for room
-    // then would hold up the read that waits for that close.
+    // then would hold up the read that waits for that close. A read longer than the
+    // limit gets its bytes, or both sides would wait for ever.
     m_writeCondition.wait(lock, [this] {
-        return m_buffered < m_writeLimitSize || m_canceled || m_readerClosed || m_written == m_size;
+        return m_buffered < m_writeLimitSize || m_buffered < m_readSize || m_canceled || m_readerClosed
+            || m_written == m_size;
     });
     return !m_canceled;
 }
@@ -69,12 +81,17 @@ std::optional<StorageBytes> ProxyStream::read(std::size_t length)
 {
     std::unique_lock lock(m_mutex);
     if (length == 0) {
+        // After the last expected byte the end is confirmed by the writer's close.
+        if (m_read >= m_size)
+            m_readCondition.wait(lock, [this] { return m_canceled || m_writerClosed; });
         if (m_canceled)
             return std::nullopt;
         return StorageBytes();
     }
     const auto wanted = static_cast<std::int64_t>(length);
     m_readSize += wanted;
+    // A writer waiting for room may have to go past the limit for this read.
+    m_writeCondition.notify_one();
     // The last bytes go out only once the writer has closed, so a source that turns
     // out longer than listed fails the upload before it can store a truncated file.
     const bool last = length >= m_size - m_read;

@@ -2,13 +2,15 @@
 // source's download and the read stream of the destination's upload at once. A
 // first-in, first-out byte buffer with a high-water mark: a write blocks while
 // PROXY_STREAM_WRITE_LIMIT_SIZE bytes or more are buffered (checked after its append,
-// so one write is never split), a read blocks until the bytes it asked for are there.
+// so one write is never split) unless a read waits for more than that, a read blocks
+// until the bytes it asked for are there. take() hands a chunk over without a copy.
 //
 // The pipe counts bytes against the source item's listed size, because a source may
 // change between its listing and its download:
 // - a write past that size fails the pipe (the file grew);
-// - the read that takes the last expected bytes waits for the writer's close, so a
-//   source that grows after them still fails the upload before it stores anything;
+// - the read that takes the last expected bytes, or a read of 0 bytes after them,
+//   waits for the writer's close, so a source that grows after them (an empty one
+//   too) still fails the upload before it stores anything;
 // - the writer closing short leaves the missing bytes unreadable, with lastError()
 //   saying so (the file shrank);
 // - the reader closing before it took every byte fails the pipe, which frees a
@@ -66,6 +68,7 @@ public:
 
     // True while the pipe is not failed.
     bool write(StorageByteView data) override;
+    bool take(StorageBytes data) override;
     void closeWriter() override;
     void fail() override;
 
@@ -86,6 +89,7 @@ public:
     const std::shared_ptr<StorageItem>& toFolderItem() const { return m_toFolderItem; }
 
 private:
+    bool append(StorageBytes data);
     void failLocked(StorageError error);
     // Moves the first `length` buffered bytes out (all of them are there).
     StorageBytes takeLocked(std::size_t length);

@@ -32,7 +32,9 @@ public:
     virtual std::shared_ptr<StorageItem> storageItem() const = 0;
     // The number of bytes the stream delivers in all.
     virtual std::uint64_t size() const = 0;
-    // The next `length` bytes, exactly; none on failure or cancel.
+    // The next `length` bytes, exactly; none on failure or cancel. A read of 0 bytes
+    // once every byte was read confirms the end: the pipe answers it only once its
+    // writer has closed, and none when the source turned out longer.
     virtual std::optional<StorageBytes> read(std::size_t length) = 0;
     // The reader is done with the stream (a stream copy calls it at its end). The
     // stream itself stays with whoever made it.

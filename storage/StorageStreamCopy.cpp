@@ -59,7 +59,7 @@ std::optional<StorageError> StorageStreamCopy::execute()
         } else if (data->size() != chunk) {
             error = sourceError("the source ended after " + std::to_string(total - remaining + data->size()) + " of "
                                 + std::to_string(total) + " bytes");
-        } else if (!m_writeStream->write(*data)) {
+        } else if (!m_writeStream->take(std::move(*data))) {
             error = m_writeStream->lastError().value_or(
                 StorageError(StorageError::Code::fileCreationError, "the destination refused the data"));
         }

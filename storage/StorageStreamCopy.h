@@ -1,6 +1,7 @@
 // Copies all bytes of one read stream into one write stream, chunk by chunk, on the
 // thread that calls execute(): one empty write first (so an empty source still makes
-// an empty file), then chunks of at most STORAGE_STREAM_COPY_CHUNK_SIZE bytes.
+// an empty file), then chunks of at most STORAGE_STREAM_COPY_CHUNK_SIZE bytes, each
+// handed over to the write stream.
 //
 // The copy ends the write stream: close() after a complete copy, cancel() after any
 // failure or a cancel, so a destination never keeps a partial result. It closes the

@@ -24,6 +24,9 @@ public:
     virtual std::optional<StorageError> lastError() const = 0;
     // Appends the bytes; false means stop (failed or canceled, lastError() tells why).
     virtual bool write(StorageByteView data) = 0;
+    // The same, handing the bytes over: a stream that keeps them (the pipe) takes them
+    // without a copy.
+    virtual bool take(StorageBytes data) { return write(StorageByteView(data)); }
     // The data is complete (a local file becomes visible as complete). When finishing
     // fails, lastError() tells why afterwards; after a close that worked it is none.
     virtual void close() = 0;

@@ -243,4 +243,56 @@ TEST(ProxyStreamTest, OddChunksOnTwoThreadsArriveByteExact)
     EXPECT_FALSE(pipe->lastError());
 }
 
+TEST(ProxyStreamTest, AReadLongerThanTheLimitCompletesWhileTheWriterSendsOneMebibyteAtATime)
+{
+    constexpr std::size_t length = 40 * MiB;
+    for (const bool handsOver : {false, true}) {
+        SCOPED_TRACE(handsOver ? "take" : "write");
+        const auto pipe = makePipe(length + MiB);
+        auto writer = std::async(std::launch::async, [&] {
+            for (std::size_t i = 0; i <= length / MiB; ++i) {
+                StorageBytes chunk(MiB, static_cast<std::uint8_t>(i));
+                if (!(handsOver ? pipe->take(std::move(chunk)) : pipe->write(chunk)))
+                    return false;
+            }
+            pipe->closeWriter();
+            return true;
+        });
+        auto reader = std::async(std::launch::async, [&] { return pipe->read(length); });
+        if (!returns(reader)) {
+            pipe->fail();
+            FAIL() << "the read of 40 MiB never completed";
+        }
+        const auto bytes = reader.get();
+        ASSERT_TRUE(bytes);
+        ASSERT_EQ(bytes->size(), length);
+        for (std::size_t i = 0; i < length / MiB; ++i)
+            EXPECT_EQ((*bytes)[i * MiB], i) << i;
+        const auto last = pipe->read(MiB);
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->front(), length / MiB);
+        ASSERT_TRUE(returns(writer));
+        EXPECT_TRUE(writer.get());
+        EXPECT_TRUE(pipe->read(0)) << "the end is confirmed once the writer closed";
+    }
+}
+
+TEST(ProxyStreamTest, AnEmptySourceConfirmsItsEndOnlyAtTheWritersCloseAndFailsWhenItGrew)
+{
+    for (const bool grows : {false, true}) {
+        SCOPED_TRACE(grows ? "grows" : "stays empty");
+        const auto pipe = makePipe(0);
+        auto end = std::async(std::launch::async, [&] { return pipe->read(0).has_value(); });
+        EXPECT_TRUE(staysBlocked(end)) << "the end waits for the writer";
+        if (grows) {
+            EXPECT_FALSE(pipe->write(StorageBytes(10, 1)));
+        } else {
+            EXPECT_TRUE(pipe->write(StorageByteView()));
+            pipe->closeWriter();
+        }
+        ASSERT_TRUE(returns(end));
+        EXPECT_EQ(end.get(), !grows);
+    }
+}
+
 }  // namespace

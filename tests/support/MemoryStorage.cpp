@@ -607,6 +607,9 @@ std::shared_ptr<StorageRequest> MemoryStorageItem::uploadRequest(std::shared_ptr
                 done += length;
                 request.setProgress(static_cast<double>(done) * 100.0 / static_cast<double>(size));
             }
+            // An empty source says whether it really ended empty.
+            if (size == 0 && !stream->read(0))
+                return stream->lastError().value_or(StorageError(Code::networkError, "the source gave no data"));
             if (auto error = storage->storeFile(me->m_path, name, std::move(data)))
                 return error;
             *stored = storage->node(me->m_path + "/" + name);
