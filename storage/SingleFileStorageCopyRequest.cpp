@@ -103,6 +103,7 @@ void SingleFileStorageCopyRequest::cancel()
 {
     if (m_state == State::completed)
         return;
+    m_canceledByUser = true;
     if (m_currentRequest)
         m_currentRequest->cancel();
     if (m_internalPathToStorageItem)
@@ -234,7 +235,9 @@ void SingleFileStorageCopyRequest::finishCopy()
 
 void SingleFileStorageCopyRequest::complete()
 {
-    if (m_uploadStorageError)
+    const bool stoppedByDownload = m_uploadStorageError && m_uploadStorageError->isCanceled() && !m_canceledByUser
+        && m_downloadStorageError;
+    if (m_uploadStorageError && !stoppedByDownload)
         completeLater(m_uploadStorageError);
     else if (m_downloadStorageError)
         completeLater(m_downloadStorageError);

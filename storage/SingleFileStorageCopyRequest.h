@@ -2,7 +2,9 @@
 // source's download writes into a ProxyStream while the destination's upload reads
 // from it, both running at once, so the file never sits whole in memory. A move
 // deletes the source once both sides succeeded. The result is the upload's error,
-// else the download's, else the delete's.
+// else the download's, else the delete's; but an upload canceled only because the
+// download failed the pipe gives the download's error, so a dropped connection is no
+// cancel the user never made.
 //
 // A copy whose destination is the source itself (same storage, same file) ends with
 // an error before anything runs: the upload would write over the file it reads, and a
@@ -78,6 +80,7 @@ private:
     std::shared_ptr<StorageRequest> m_downloadRequest;
     std::shared_ptr<StorageRequest> m_uploadRequest;
     std::shared_ptr<StorageRequest> m_deleteStorageRequest;
+    bool m_canceledByUser = false;
     bool m_completedDownload = false;
     bool m_completedUpload = false;
     std::optional<StorageError> m_downloadStorageError;
