@@ -12,14 +12,22 @@
 #pragma once
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "storage/LocalFileStorageItem.h"
+#include "storage/SingleFileStorageCopyRequest.h"
+#include "storage/SingleFolderStorageCopyRequest.h"
+#include "storage/StorageCopyRequestDelegate.h"
 #include "storage/StorageItem.h"
 #include "storage/StorageItemDelegate.h"
 #include "storage/StorageRequest.h"
+#include "support/LocalFiles.h"
 #include "support/MemoryStreams.h"
 #include "support/StorageTestSupport.h"
 
@@ -299,6 +307,107 @@ TEST_P(StorageContractTest, AListenerAddedTwiceHearsEachChangeOnceAndOneRemovalE
     upload(folder(), "b.bin", 10);
     folder()->clearChildren();
     EXPECT_EQ(twice->notices.size(), heardBefore) << "still registered after one removal";
+}
+
+// Copies and moves between the local disk and the storage, checked on the disk: what
+// the disk hides from a window (dot names) and what it links still travel whole.
+class StorageContractLocalTransfer {
+public:
+    StorageContractLocalTransfer() { std::filesystem::create_directories(disk()); }
+
+    std::filesystem::path disk() const { return m_home.path() / "disk"; }
+
+    // The item of an existing local folder, below a fresh root that the object keeps.
+    std::shared_ptr<StorageItem> localFolder(const std::filesystem::path& path)
+    {
+        return m_chains.emplace_back(path).folder();
+    }
+
+private:
+    TempHome m_home;
+    std::vector<ItemChain> m_chains;
+};
+
+// Every entry of a folder of the storage, dot names included, by name.
+inline std::map<std::string, std::shared_ptr<StorageItem>> everyChild(const std::shared_ptr<StorageItem>& folder)
+{
+    std::map<std::string, std::shared_ptr<StorageItem>> byName;
+    const auto outcome = runRequest(LocalFileStorageItem::enumEveryChildRequest(*folder));
+    EXPECT_TRUE(outcome.completed() && !outcome.error) << "list " << folder->displayName();
+    for (const auto& child : folder->children().value_or(StorageItem::Children{}))
+        byName[child->displayName()] = child;
+    return byName;
+}
+
+TEST_P(StorageContractTest, AFolderWithHiddenEntriesALinkAnEmptyFolderAndAnNfdNameMovesThereAndBackWhole)
+{
+    namespace fs = std::filesystem;
+    StorageContractLocalTransfer local;
+    const fs::path project = local.disk() / "from" / "project";
+    const std::string nfd = "Cafe\xCC\x81.txt";  // "e" and a combining acute accent
+    fs::create_directories(project / ".git");
+    fs::create_directories(project / "empty");
+    fs::create_directories(local.disk() / "outside");
+    fs::create_directories(local.disk() / "back");
+    writeFile(project / ".git" / "config", patternBytes(300, 1));
+    writeFile(project / ".hidden", patternBytes(200, 2));
+    writeFile(project / nfd, patternBytes(100, 3));
+    writeFile(local.disk() / "outside" / "target.bin", patternBytes(5000, 4));
+    fs::create_symlink(local.disk() / "outside" / "target.bin", project / "link.bin");
+
+    const auto source = everyChild(local.localFolder(local.disk() / "from"))["project"];
+    ASSERT_TRUE(source);
+    const auto there = run(std::make_shared<SingleFolderStorageCopyRequest>(
+                               source, folder(), std::nullopt, std::weak_ptr<StorageCopyRequestDelegate>(), true,
+                               true, false),
+                           "move to the storage");
+    ASSERT_FALSE(there) << there->description();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(project))) << "nothing is left at the source";
+    EXPECT_TRUE(readFile(local.disk() / "outside" / "target.bin") == patternBytes(5000, 4));
+
+    const auto moved = everyChild(folder())["project"];
+    ASSERT_TRUE(moved);
+    std::vector<std::string> names;
+    for (const auto& [name, item] : everyChild(moved))
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{".git", ".hidden", nfd, "empty", "link.bin"}));
+
+    const auto back = run(std::make_shared<SingleFolderStorageCopyRequest>(
+                              moved, local.localFolder(local.disk() / "back"), std::nullopt,
+                              std::weak_ptr<StorageCopyRequestDelegate>(), true, true, false),
+                          "move back to the disk");
+    ASSERT_FALSE(back) << back->description();
+    folder()->clearChildren();
+    EXPECT_TRUE(everyChild(folder()).empty()) << "nothing is left in the storage";
+    const fs::path arrived = local.disk() / "back" / "project";
+    EXPECT_TRUE(readFile(arrived / ".git" / "config") == patternBytes(300, 1));
+    EXPECT_TRUE(readFile(arrived / ".hidden") == patternBytes(200, 2));
+    EXPECT_TRUE(readFile(arrived / nfd) == patternBytes(100, 3)) << "the name keeps its bytes";
+    EXPECT_TRUE(readFile(arrived / "link.bin") == patternBytes(5000, 4));
+    EXPECT_TRUE(fs::is_directory(arrived / "empty") && fs::is_empty(arrived / "empty"));
+}
+
+TEST_P(StorageContractTest, ALocalSourceThatGrewAfterItsListingFailsTheCopyAndLeavesNothingUnderItsName)
+{
+    namespace fs = std::filesystem;
+    StorageContractLocalTransfer local;
+    for (const std::size_t listed : {std::size_t{0}, std::size_t{70000}}) {
+        SCOPED_TRACE(listed);
+        writeFile(local.disk() / "grows.bin", patternBytes(listed, 5));
+        const auto file = everyChild(local.localFolder(local.disk()))["grows.bin"];
+        ASSERT_TRUE(file);
+        ASSERT_EQ(file->size(), std::optional<std::uint64_t>(listed));
+        writeFile(local.disk() / "grows.bin", patternBytes(listed + 3000, 5));
+
+        const auto error = run(std::make_shared<SingleFileStorageCopyRequest>(
+                                   file, folder(), std::nullopt, std::weak_ptr<StorageCopyRequestDelegate>(), true,
+                                   false, false),
+                               "copy a grown file");
+        ASSERT_TRUE(error) << "a grown source is not copied";
+        EXPECT_FALSE(error->isCanceled()) << "a failure, not a cancel: " << error->description();
+        folder()->clearChildren();
+        EXPECT_TRUE(everyChild(folder()).empty()) << "nothing under the name, nor beside it";
+    }
 }
 
 }  // namespace testsupport
