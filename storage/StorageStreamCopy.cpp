@@ -51,7 +51,7 @@ std::optional<StorageError> StorageStreamCopy::execute()
     bool canceled = isCanceled();
     while (!canceled && !error && remaining > 0) {
         const auto chunk = static_cast<std::size_t>(std::min(remaining, STORAGE_STREAM_COPY_CHUNK_SIZE));
-        const auto data = m_readStream->read(chunk);
+        auto data = m_readStream->read(chunk);
         if (!data) {
             // A pipe closed early or an unreadable source may say nothing; that is
             // still no file.
