@@ -111,9 +111,7 @@ void AccountListCellView::paintEvent(QPaintEvent* event)
                                 std::ceil(measured(normal, displayName).height()));
 
     drawImage(painter, m_account->image(), flipped(parts.image, height));
-    // The trailing space only keeps the text off the next one; drawn, it would count
-    // against the room and shorten the text itself.
-    normal.drawText(painter, stateText.trimmed(), flipped(parts.stateText, height), DrawContext::Alignment::left);
+    normal.drawText(painter, drawnStateText(stateText), flipped(parts.stateText, height), DrawContext::Alignment::left);
     large.drawText(painter, kindName, flipped(parts.kindName, height), DrawContext::Alignment::left);
     normal.drawText(painter, displayName, flipped(parts.displayName, height), DrawContext::Alignment::left);
 }

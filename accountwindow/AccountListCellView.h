@@ -32,6 +32,10 @@ public:
     static Layout layout(const QSizeF& bounds, const QSizeF& imageSize, double buttonsLeft, const QSizeF& stateTextSize,
                          double kindNameHeight, double displayNameHeight);
 
+    // The state text as drawn: the trailing space that keeps it off its neighbour
+    // would count against its box (measured with the space) and shorten the text.
+    static QString drawnStateText(const QString& stateText) { return stateText.trimmed(); }
+
     AccountListCellView();
 
     // Gives the row its list and account and makes its three buttons afresh.

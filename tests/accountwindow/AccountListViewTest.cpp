@@ -3,15 +3,20 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QFontMetricsF>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cmath>
 #include <optional>
 
 #include "account/AccountTexts.h"
 #include "accountwindow/AccountListView.h"
 #include "accountwindow/AccountListsSupport.h"
 #include "lib/BundleIdentifier.h"
+#include "lib/Constants.h"
+#include "lib/view/DrawContext.h"
 #include "lib/SystemInfos.h"
 
 using namespace accountlists;
@@ -333,6 +338,39 @@ TEST_F(AccountListViewTest, ShownButtonsPushTheTextsLeftOfThem)
         EXPECT_EQ(layout.kindName, c.kindName);
         EXPECT_EQ(layout.displayName, c.displayName);
     }
+}
+
+TEST_F(AccountListViewTest, TheConnectingTextFitsItsBoxWhole)
+{
+    const DrawContext normal(TEXT_COLOR);
+    const QFontMetricsF metrics(normal.attributes().font);
+    for (Language language : {Language::en, Language::ja}) {
+        SCOPED_TRACE(name(language));
+        SystemInfos::setLanguage(language);
+        const QString connecting = accountText(StringID::accountStateConnecting);
+        const QString stateText = connecting + " ";
+        // The box as the row measures it: the text with its space, 2 points more.
+        const QRectF box(0, 0, std::ceil(metrics.horizontalAdvance(stateText) + 2), 20);
+        const auto placed = normal.place(AccountListCellView::drawnStateText(stateText), box, DrawContext::Alignment::left);
+        EXPECT_EQ(placed.text.toStdString(), connecting.toStdString());
+    }
+}
+
+TEST_F(AccountListViewTest, ARowDraggedOutAndLetGoLeavesTheOrder)
+{
+    table()->selectRowIndexes({1}, false);
+    QSignalSpy reloads(table()->model(), &QAbstractItemModel::modelReset);
+    const QPoint from = at(1);
+    const QPoint to = from + QPoint(0, 2 * QApplication::startDragDistance() + 10);
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport(), from + QPoint(0, QApplication::startDragDistance() + 5));
+    QTest::mouseMove(viewport(), to);
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, to);
+    EXPECT_TRUE(owner.calls.empty());
+    EXPECT_EQ(reloads.count(), 1) << "the end of the drag shows the owner's order again";
+    EXPECT_EQ(shownNames(), "ABCD");
+    owner.list = {stored[3], stored[2], stored[1], stored[0]};
+    EXPECT_EQ(list->rows(), owner.list) << "no drag state is left behind";
 }
 
 TEST_F(AccountListViewTest, TextsStayReadableUnderADarkPalette)
