@@ -10,7 +10,10 @@
 #include <QPaintEngine>
 #include <QStandardItemModel>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
+#include <map>
+#include <tuple>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -88,9 +91,10 @@ public:
 private:
     static void addRows(QStandardItem* parentRow, const StorageItem& parent)
     {
-        if (!parent.children())
+        const auto children = parent.children();
+        if (!children)
             return;
-        for (const auto& child : *parent.children()) {
+        for (const auto& child : *children) {
             QList<QStandardItem*> cells;
             for (int column = 0; column < 4; ++column) {
                 auto* cell = new QStandardItem(column == 0 ? QString::fromStdString(child->displayName()) : QString());
@@ -140,9 +144,10 @@ struct ShownList {
         return model.indexOf(item).siblingAtColumn(column);
     }
 
-    QWidget window;
+    // The model outlives the window and the view in it.
     TreeModel model;
     QAbstractItemModelTester tester;
+    QWidget window;
     StorageListOutlineView* view = nullptr;
     StorageListTableHeaderView* header = nullptr;
 };
@@ -169,12 +174,45 @@ inline bool isDark(const QColor& c)
     return c.red() < 80 && c.green() < 80 && c.blue() < 80;
 }
 
+// The colour most pixels of an area have.
+inline QRgb dominantColor(const QImage& image, const QRect& area)
+{
+    std::map<QRgb, int> counts;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb best = 0;
+    int most = -1;
+    for (const auto& [color, count] : counts)
+        if (count > most)
+            std::tie(best, most) = std::tie(color, count);
+    return best;
+}
+
+// How many pixels of an area are much lighter, and how many much darker, than the
+// area's background: the text pixels of a cell, by the side they fall on.
+struct TextPixels {
+    int lighter = 0;
+    int darker = 0;
+};
+
+inline TextPixels textPixels(const QImage& image, const QRect& area)
+{
+    const int background = qGray(dominantColor(image, area));
+    TextPixels pixels;
+    pixels.lighter = countPixels(image, area, [&](const QColor& c) { return qGray(c.rgb()) > background + 60; });
+    pixels.darker = countPixels(image, area, [&](const QColor& c) { return qGray(c.rgb()) < background - 60; });
+    return pixels;
+}
+
 // Records each text painted on it with where it was painted; draws nothing.
 class TextRecorder : public QPaintDevice {
 public:
     struct Text {
         QPointF position;
         QString text;
+        bool bold = false;
     };
 
     explicit TextRecorder(QSize size) : m_size(size), m_engine(this) {}
@@ -227,7 +265,7 @@ private:
         void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
         void drawTextItem(const QPointF& p, const QTextItem& item) override
         {
-            m_owner->texts.push_back({m_transform.map(p), item.text()});
+            m_owner->texts.push_back({m_transform.map(p), item.text(), item.font().bold()});
         }
         Type type() const override { return QPaintEngine::User; }
 
@@ -248,13 +286,16 @@ inline std::vector<TextRecorder::Text> paintedTexts(QWidget& widget)
     return recorder.texts;
 }
 
-// The texts painted inside a rectangle of the widget.
-inline QStringList textsIn(const std::vector<TextRecorder::Text>& texts, const QRect& area)
+// What is painted inside a rectangle of the widget, left to right: one line split into
+// runs (fonts fall back per script) comes back whole.
+inline QString textIn(std::vector<TextRecorder::Text> texts, const QRect& area)
 {
-    QStringList found;
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const auto& a, const auto& b) { return a.position.x() < b.position.x(); });
+    QString found;
     for (const auto& text : texts)
         if (area.contains(text.position.toPoint()))
-            found.push_back(text.text);
+            found += text.text;
     return found;
 }
 

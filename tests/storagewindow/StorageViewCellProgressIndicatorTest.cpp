@@ -5,6 +5,7 @@
 
 #include "ListViewTestSupport.h"
 #include "storagewindow/StorageViewCellProgressIndicator.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -34,11 +35,11 @@ TEST(StorageViewCellProgressIndicatorTest, ShowsTheItemsProgressAndZeroWhenItHas
     item->m_progress = 40.0;
     StorageViewCellProgressIndicator indicator(QRect(0, 0, 20, 20), Style::spinning, item);
     EXPECT_EQ(indicator.value(), 0.0);  // the owner sets the first value
-    QTRY_COMPARE(indicator.value(), 40.0);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return indicator.value() == 40.0; }));
     item->m_progress.reset();
-    QTRY_COMPARE(indicator.value(), 0.0);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return indicator.value() == 0.0; }));
     item->m_progress = 250.0;  // a bad value stays on the scale
-    QTRY_COMPARE(indicator.value(), 100.0);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return indicator.value() == 100.0; }));
 }
 
 TEST(StorageViewCellProgressIndicatorTest, ADeletedIndicatorReadsItsItemNoMore)
@@ -49,13 +50,13 @@ TEST(StorageViewCellProgressIndicatorTest, ADeletedIndicatorReadsItsItemNoMore)
     live->m_progress = 20.0;
     auto* dropped = new StorageViewCellProgressIndicator(QRect(0, 0, 40, 4), Style::bar, gone);
     StorageViewCellProgressIndicator kept(QRect(0, 0, 40, 4), Style::bar, live);
-    QTRY_COMPARE(dropped->value(), 10.0);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return dropped->value() == 10.0; }));
     delete dropped;
     const int readsAtDeletion = gone->progressReads;
 
     // Let the live one read several more times: the dropped one's item is left alone.
     const int liveReads = live->progressReads;
-    QTRY_VERIFY(live->progressReads >= liveReads + 3);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return live->progressReads >= liveReads + 3; }));
     EXPECT_EQ(gone->progressReads, readsAtDeletion);
     EXPECT_EQ(gone.use_count(), 1);  // nothing holds the item any more
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "storagewindow/WaitingView.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST(WaitingViewTest, CoversItsParentAndKeepsA32PixelSpinnerCentredThroughResize
     };
     for (const Case& c : cases) {
         parent.resize(c.size);
-        QTRY_COMPARE(overlay->geometry(), QRect(QPoint(0, 0), c.size));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return overlay->geometry() == QRect(QPoint(0, 0), c.size); }));
         EXPECT_EQ(overlay->spinnerRect(), c.spinner) << c.size.width() << "x" << c.size.height();
         // What is painted fills that square: 32 pixels wide and high where the
         // overlay has room, centred either way.
@@ -70,8 +71,8 @@ TEST(WaitingViewTest, TwoOverlaysOnOneParentEachPaintTheirOwnAndOutliveEachOther
     QPointer<WaitingView> second = new WaitingView(&parent);
     parent.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
-    QTRY_COMPARE(first->geometry(), parent.rect());
-    QTRY_COMPARE(second->geometry(), parent.rect());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return first->geometry() == parent.rect(); }));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return second->geometry() == parent.rect(); }));
     EXPECT_EQ(paintedBounds(*first).size(), paintedBounds(*second).size());
     EXPECT_FALSE(paintedBounds(*first).isEmpty());
 
@@ -79,7 +80,7 @@ TEST(WaitingViewTest, TwoOverlaysOnOneParentEachPaintTheirOwnAndOutliveEachOther
     ASSERT_TRUE(second);
     EXPECT_FALSE(paintedBounds(*second).isEmpty());
     parent.resize(260, 140);
-    QTRY_COMPARE(second->geometry(), parent.rect());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return second->geometry() == parent.rect(); }));
     EXPECT_EQ(second->spinnerRect(), QRectF(114.0, 54.0, 32.0, 32.0));
 }
 
