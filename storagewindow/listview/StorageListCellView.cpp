@@ -1,0 +1,198 @@
+#include "storagewindow/listview/StorageListCellView.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QStyle>
+#include <cmath>
+
+#include "lib/Constants.h"
+#include "lib/FileInfo.h"
+#include "lib/ImageManager.h"
+#include "lib/StringManager.h"
+#include "lib/SystemInfos.h"
+#include "storage/StorageItem.h"
+#include "storagewindow/StorageItemRole.h"
+#include "storagewindow/StorageViewCellProgressIndicator.h"
+#include "storagewindow/StorageViewType.h"
+
+namespace {
+
+// Space between the icon's square and the name.
+constexpr double ICON_TEXT_GAP = 4.0;
+// Rows leave this much around a line of text.
+constexpr int ROW_PADDING = 4;
+
+QString text(StringID id)
+{
+    return QString::fromStdString(StringManager::shared().string(SystemInfos::effectiveLanguage(), id));
+}
+
+QIcon fileIcon(const std::string& displayName, const QWidget* widget)
+{
+    const std::string iconName = FileInfo::typeIconName(FileInfo::typeIdentifier(displayName));
+    QIcon icon = iconName.empty() ? QIcon() : QIcon::fromTheme(QString::fromStdString(iconName));
+    if (icon.isNull()) {
+        // Without a desktop icon theme the type has no icon of its own.
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        icon = style->standardIcon(QStyle::SP_FileIcon);
+    }
+    return icon;
+}
+
+bool isUploading(const StorageItem& item)
+{
+    return item.state() == StorageItemState::uploading;
+}
+
+}  // namespace
+
+StorageListCellView::StorageListCellView(QObject* parent) : QStyledItemDelegate(parent) {}
+
+DrawContext StorageListCellView::drawContext(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const bool highlighted = view && storageItemAt(index) && view->window()->isActiveWindow()
+                             && QApplication::focusWidget() == view && view->selectionModel()
+                             && view->selectionModel()->isSelected(index.siblingAtColumn(0));
+    DrawContext context(highlighted ? QColor(Qt::white) : TEXT_COLOR);
+    context.m_textHorizonLeftSpace = TEXT_INSET;
+    context.m_textHorizonRightSpace = TEXT_INSET;
+    return context;
+}
+
+void StorageListCellView::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, option.widget);
+    const auto item = storageItemAt(index);
+    if (!item)
+        return;
+    painter->save();
+    painter->setClipRect(option.rect);
+    drawCell(*painter, option, index, *item);
+    painter->restore();
+}
+
+QSize StorageListCellView::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QSize base = QStyledItemDelegate::sizeHint(option, index);
+    const int height = int(std::ceil(DrawContext().m_fontHeight)) + ROW_PADDING;
+    return QSize(base.width(), std::max(base.height(), height));
+}
+
+QRectF StorageListCellView::textRect(const QRect& cell)
+{
+    return QRectF(cell).translated(0.0, 1.0);
+}
+
+QRect StorageListNameCellView::progressIndicatorRect(const QRect& cell)
+{
+    const int side = int(std::ceil(0.8 * cell.height()));
+    return QRect(cell.x() + cell.width() - side, cell.y() + int(std::floor((cell.height() - side) * 0.5)), side, side);
+}
+
+void StorageListNameCellView::setItem(QAbstractItemView& view, const QModelIndex& index) const
+{
+    const QModelIndex nameIndex = index.siblingAtColumn(0);
+    const auto item = storageItemAt(nameIndex);
+    auto* indicator = qobject_cast<StorageViewCellProgressIndicator*>(view.indexWidget(nameIndex));
+    const bool uploading = item && isUploading(*item);
+    if (indicator && (!uploading || indicator->storageItem() != item)) {
+        view.setIndexWidget(nameIndex, nullptr);
+        // At once, not later: its polling ends with it.
+        delete indicator;
+        indicator = nullptr;
+    }
+    if (!uploading)
+        return;
+    if (!indicator) {
+        indicator = new StorageViewCellProgressIndicator(progressIndicatorRect(view.visualRect(nameIndex)),
+                                                         StorageViewCellProgressIndicator::Style::spinning, item);
+        view.setIndexWidget(nameIndex, indicator);
+    }
+    indicator->setValue(item->uploadProgress().value_or(0.0));
+}
+
+void StorageListNameCellView::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                                   const QModelIndex&) const
+{
+    editor->setGeometry(progressIndicatorRect(option.rect));
+}
+
+void StorageListNameCellView::drawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                       const StorageItem& item) const
+{
+    DrawContext context = drawContext(option, index);
+    const double side = context.m_fontHeight;
+    const QRect cell = option.rect;
+
+    const QIcon icon = item.isFolder() ? ImageManager::shared().image(ImageID::folder)
+                                       : fileIcon(item.displayName(), option.widget);
+    const QSize natural = icon.actualSize(QSize(256, 256));
+    if (!natural.isEmpty()) {
+        // Fitted into a side x side square, keeping the icon's proportions.
+        const double ratio = double(natural.width()) / natural.height();
+        const double drawnWidth = ratio < 1.0 ? std::ceil(side * ratio) : side;
+        const double drawnHeight = ratio < 1.0 ? side : std::ceil(side / ratio);
+        const QRectF iconRect(cell.x() + std::ceil((side - drawnWidth) * 0.5 + TEXT_INSET),
+                              cell.y() + std::ceil((cell.height() - drawnHeight) * 0.5), std::ceil(drawnWidth),
+                              std::ceil(drawnHeight));
+        const qreal ratioOfDevice = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QPixmap pixmap = icon.pixmap(iconRect.size().toSize(), ratioOfDevice);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(iconRect, pixmap, QRectF(pixmap.rect()));
+    }
+
+    context.m_textHorizonLeftSpace = side + TEXT_INSET + ICON_TEXT_GAP;
+    context.m_textHorizonRightSpace = 0.0;
+    QRectF rect = textRect(cell);
+    if (isUploading(item))
+        rect.setWidth(rect.width() - progressIndicatorRect(cell).width());
+    context.drawText(painter, QString::fromStdString(item.displayName()), rect, DrawContext::Alignment::left);
+}
+
+void StorageListDateCellView::drawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                       const StorageItem& item) const
+{
+    QString shown;
+    switch (item.state()) {
+    case StorageItemState::creating:
+        shown = text(StringID::storageViewCreatingTitle);
+        break;
+    case StorageItemState::deleting:
+        shown = text(StringID::storageViewDeletingTitle);
+        break;
+    case StorageItemState::uploading:
+        shown = text(StringID::storageViewUploadingTitle);
+        break;
+    case StorageItemState::renaming:
+        shown = text(StringID::storageViewRenamingTitle);
+        break;
+    case StorageItemState::normal:
+        if (const auto date = item.date())
+            shown = QString::fromStdString(FileInfo::dateText(*date));
+        break;
+    }
+    drawContext(option, index).drawText(painter, shown, textRect(option.rect), DrawContext::Alignment::left);
+}
+
+void StorageListSizeCellView::drawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                       const StorageItem& item) const
+{
+    if (item.isFolder())
+        return;
+    const auto size = item.size();
+    const QString shown = size ? QString::fromStdString(FileInfo::sizeText(*size)) : QString();
+    drawContext(option, index).drawText(painter, shown, textRect(option.rect), DrawContext::Alignment::right);
+}
+
+void StorageListTypeCellView::drawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                       const StorageItem& item) const
+{
+    const std::string kind = item.isFolder() ? FileInfo::kindText(&item)
+                                             : FileInfo::typeDescription(FileInfo::typeIdentifier(item.displayName()));
+    drawContext(option, index).drawText(painter, QString::fromStdString(kind), textRect(option.rect),
+                                        DrawContext::Alignment::left);
+}

@@ -1,0 +1,66 @@
+// The tree inside the list view of a storage window. Beyond QTreeView it offers:
+// - Ctrl+Down (open the selection) and Ctrl+Up (open the parent folder), taken before
+//   QTreeView, which would move the current row;
+// - a context menu on a right click, after selecting the clicked row when it is not
+//   selected yet;
+// - the drop side of drag and drop: it finds the folder a drop would go to, highlights
+//   it (a folder row is filled; the shown folder gets the focus ring and a frame drawn
+//   by every row) and carries the drop out;
+// - the rows' drawing (drawRow) with that highlight under the cells' texts, and the
+//   name cells' upload indicators kept in step with the model's rows.
+// Its model hands each row's item through STORAGE_ITEM_ROLE.
+//
+// Without an accessor (before the list view shows a folder) the commands, the menu and
+// drops do nothing. Owned by the list view (Qt parent), which outlives the accessor
+// pointer it sets. Main thread only.
+#pragma once
+
+#include <QPointer>
+#include <QTreeView>
+#include <memory>
+
+class FocusRingView;
+class StorageItem;
+class StorageListOutlineViewAccessor;
+
+class StorageListOutlineView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit StorageListOutlineView(QWidget* parent = nullptr);
+
+    // Set by the list view each time it shows a folder.
+    void setAccessor(StorageListOutlineViewAccessor* accessor) { m_accessor = accessor; }
+    StorageListOutlineViewAccessor* accessor() const { return m_accessor; }
+    void setRootItem(const std::shared_ptr<StorageItem>& item) { m_rootItem = item; }
+    const std::shared_ptr<StorageItem>& rootItem() const { return m_rootItem; }
+
+    // The drop highlight: the folder a drag would drop into, and whether that is the
+    // shown folder.
+    const std::shared_ptr<StorageItem>& dropTargetItem() const { return m_dropTargetItem; }
+    bool isDropTarget() const { return m_isDropTarget; }
+    // Moves the highlight to the folder, or removes it (null).
+    void setDropTarget(const std::shared_ptr<StorageItem>& target);
+    FocusRingView* focusRingView() const { return m_focusRingView; }
+
+    void setModel(QAbstractItemModel* model) override;
+    // Gives every row's name cell its upload indicator again; rows the model inserts or
+    // changes are followed without it.
+    void updateProgressIndicators();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    void updateProgressIndicators(const QModelIndex& parent, int first, int last, bool recursive);
+
+    StorageListOutlineViewAccessor* m_accessor = nullptr;
+    FocusRingView* m_focusRingView;  // child of the viewport, filling it
+    std::shared_ptr<StorageItem> m_rootItem;
+    bool m_isDropTarget = false;
+    std::shared_ptr<StorageItem> m_dropTargetItem;
+    QPointer<QAbstractItemModel> m_followedModel;
+};
