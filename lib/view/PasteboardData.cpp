@@ -13,6 +13,11 @@ constexpr const char* URI_LIST = "text/uri-list";
 
 bool isUrlType(const QString& type) { return type == PBOARD_TYPE_FILENAMES || type == PBOARD_TYPE_URL; }
 
+QUrl toUrl(const QString& type, const QString& text)
+{
+    return type == PBOARD_TYPE_FILENAMES ? QUrl::fromLocalFile(text) : QUrl(text);
+}
+
 }  // namespace
 
 QString mimeFormat(const QString& pasteboardType)
@@ -27,14 +32,27 @@ QMimeData* makeMimeData(const PasteboardItems& items)
     for (const auto& [type, texts] : items) {
         if (isUrlType(type)) {
             for (const QString& text : texts)
-                urls << (type == PBOARD_TYPE_FILENAMES ? QUrl::fromLocalFile(text) : QUrl(text));
+                urls << toUrl(type, text);
             continue;
         }
-        data->setData(mimeFormat(type), QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+        setPropertyList(*data, type, texts);
     }
     if (items.count(PBOARD_TYPE_FILENAMES) || items.count(PBOARD_TYPE_URL))
         data->setUrls(urls);
     return data;
+}
+
+void setPropertyList(QMimeData& data, const QString& pasteboardType, const QStringList& texts)
+{
+    if (!isUrlType(pasteboardType)) {
+        data.setData(mimeFormat(pasteboardType),
+                     QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+        return;
+    }
+    QList<QUrl> urls;
+    for (const QString& text : texts)
+        urls << toUrl(pasteboardType, text);
+    data.setUrls(urls);
 }
 
 std::optional<QStringList> propertyList(const QMimeData& data, const QString& pasteboardType)

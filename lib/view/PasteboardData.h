@@ -18,6 +18,9 @@ using PasteboardItems = std::map<QString, QStringList>;
 QString mimeFormat(const QString& pasteboardType);
 // New MIME data holding the items; the caller owns it.
 QMimeData* makeMimeData(const PasteboardItems& items);
+// Puts the texts into the data under the type, in place of what the type held there.
+// File names or URLs replace the data's whole URL list.
+void setPropertyList(QMimeData& data, const QString& pasteboardType, const QStringList& texts);
 // The texts stored for a type; none when the data does not carry it.
 std::optional<QStringList> propertyList(const QMimeData& data, const QString& pasteboardType);
 bool hasPasteboardType(const QMimeData& data, const QString& pasteboardType);

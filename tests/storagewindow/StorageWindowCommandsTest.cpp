@@ -2,11 +2,11 @@
 #include <QPushButton>
 #include <QMenu>
 #include <array>
-#include <map>
 
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
 #include "storagewindow/StorageWindowTitlebarAccessoryViewController.h"
+#include "tests/storagewindow/StorageCommandTestSupport.h"
 #include "tests/storagewindow/StorageWindowTestSupport.h"
 
 namespace {
@@ -19,45 +19,6 @@ std::string text(StringID id)
     return StringManager::shared().string(SystemInfos::effectiveLanguage(), id);
 }
 
-std::string names(const Items& items)
-{
-    std::string joined;
-    for (const auto& item : items)
-        joined += (joined.empty() ? "" : ",") + item->name();
-    return joined;
-}
-
-// What a test item can do.
-struct Spec {
-    std::string name;
-    bool folder = false;
-    bool upload = false;
-    bool createFolder = false;
-    bool deletable = false;
-    bool renamable = false;
-    StorageItemState state = StorageItemState::normal;
-    std::optional<FolderOption> option = std::nullopt;
-};
-
-class TestItem final : public testsupport::StorageItemStub {
-public:
-    TestItem(Spec spec, std::shared_ptr<StorageItem> parent) : m_spec(std::move(spec)), m_parent(std::move(parent)) {}
-
-    bool isFolder() const override { return m_spec.folder; }
-    std::string displayName() const override { return m_spec.name; }
-    std::shared_ptr<StorageItem> parent() const override { return m_parent; }
-    StorageItemState state() const override { return m_spec.state; }
-    bool canUpload() const override { return m_spec.upload; }
-    bool canCreateFolder() const override { return m_spec.createFolder; }
-    bool canDelete() const override { return m_spec.deletable; }
-    bool canRename() const override { return m_spec.renamable; }
-    std::optional<FolderOption> folderOption() const override { return m_spec.option; }
-
-private:
-    const Spec m_spec;
-    const std::shared_ptr<StorageItem> m_parent;
-};
-
 FolderOption bucketOption(const std::string& menuTitle)
 {
     FolderOption option;
@@ -66,69 +27,26 @@ FolderOption bucketOption(const std::string& menuTitle)
     return option;
 }
 
-// Two storages: "alpha" with folders and files, "s3" with buckets, found by name.
-struct Tree {
-    Tree()
-    {
-        add({.name = "alpha", .folder = true, .upload = true, .createFolder = true}, "");
-        add({.name = "docs", .folder = true, .upload = true, .createFolder = true, .deletable = true, .renamable = true},
-            "alpha");
-        add({.name = "a.txt", .deletable = true, .renamable = true}, "docs");
-        add({.name = "b.txt", .deletable = true, .renamable = true}, "docs");
-        add({.name = "up.txt", .deletable = true, .state = StorageItemState::uploading}, "docs");
-        // A folder that takes nothing, though it describes a create-folder dialog.
-        add({.name = "locked", .folder = true, .option = bucketOption("Locked Menu")}, "alpha");
-        add({.name = "pics", .folder = true, .upload = true, .createFolder = true, .deletable = true, .renamable = true},
-            "locked");
-        add({.name = "s3", .folder = true, .createFolder = true, .option = bucketOption("Create Bucket")}, "");
-        for (const char* bucket : {"b1", "b2", "b3", "b4", "b5"})
-            add({.name = bucket, .folder = true, .upload = true, .createFolder = true, .deletable = true}, "s3");
-        add({.name = "keep", .folder = true, .upload = true, .createFolder = true}, "s3");
-    }
-
-    void add(Spec spec, const std::string& parent)
-    {
-        const std::string name = spec.name;
-        items[name] = std::make_shared<TestItem>(std::move(spec), parent.empty() ? nullptr : items.at(parent));
-    }
-    Items list(const std::vector<std::string>& itemNames) const
-    {
-        Items result;
-        for (const auto& name : itemNames)
-            result.push_back(items.at(name));
-        return result;
-    }
-    const std::shared_ptr<StorageItem>& operator[](const std::string& name) const { return items.at(name); }
-
-    std::map<std::string, std::shared_ptr<StorageItem>> items;
-};
-
-// Records the bodies left to the queued-request and sheet code.
-class RecordingCommands final : public StorageWindowViewController {
-public:
-    void downloadSelectedItemsToDesktop() override { calls.push_back("desktop"); }
-    void chooseDestinationAndDownload() override { calls.push_back("chooseDownload"); }
-    void chooseFilesAndUpload() override { calls.push_back("chooseUpload"); }
-    void presentCreateFolderSheet(const std::shared_ptr<StorageItem>& item) override
-    {
-        calls.push_back("createFolder " + item->name());
-    }
-    void presentRenameSheet(const std::shared_ptr<StorageItem>& item) override { calls.push_back("rename " + item->name()); }
-    void confirmRemove(const Items& items, std::function<void(bool)> completion) override
-    {
-        calls.push_back("confirmRemove " + names(items));
-        answers.push_back(std::move(completion));
-    }
-    void removeItems(const Items& items) override { calls.push_back("removeItems " + names(items)); }
-    void openSelected() override
-    {
-        calls.push_back("open");
-        StorageWindowViewController::openSelected();
-    }
-
-    std::vector<std::string> calls;
-    std::vector<std::function<void(bool)>> answers;
-};
+// Two storages: "alpha" with folders and files, "s3" with buckets.
+ItemTree makeTree()
+{
+    ItemTree tree;
+    tree.add({.name = "alpha", .folder = true, .upload = true, .createFolder = true});
+    tree.add({.name = "docs", .folder = true, .upload = true, .createFolder = true, .deletable = true, .renamable = true},
+             "alpha");
+    tree.add({.name = "a.txt", .deletable = true, .renamable = true}, "docs");
+    tree.add({.name = "b.txt", .deletable = true, .renamable = true}, "docs");
+    tree.add({.name = "up.txt", .deletable = true, .state = StorageItemState::uploading}, "docs");
+    // A folder that takes nothing, though it describes a create-folder dialog.
+    tree.add({.name = "locked", .folder = true, .option = bucketOption("Locked Menu")}, "alpha");
+    tree.add({.name = "pics", .folder = true, .upload = true, .createFolder = true, .deletable = true, .renamable = true},
+             "locked");
+    tree.add({.name = "s3", .folder = true, .createFolder = true, .option = bucketOption("Create Bucket")});
+    for (const char* bucket : {"b1", "b2", "b3", "b4", "b5"})
+        tree.add({.name = bucket, .folder = true, .upload = true, .createFolder = true, .deletable = true}, "s3");
+    tree.add({.name = "keep", .folder = true, .upload = true, .createFolder = true}, "s3");
+    return tree;
+}
 
 // The menu's items in their order, without the separators.
 constexpr std::array<StringID, 8> MENU_TITLES{StringID::downloadToDesktop, StringID::download, StringID::upload,
@@ -152,7 +70,7 @@ class StorageWindowCommandsTest : public FakeViewsTest {};
 
 TEST_F(StorageWindowCommandsTest, SelectionRulesAndMenuFollowTheSelection)
 {
-    const Tree tree;
+    const ItemTree tree = makeTree();
     const SelectionCase cases[] = {
         {"nothing selected at the root", "alpha", {"alpha"}, std::nullopt, "", "alpha", "", {},
          {false, false, true, false, true, false, false, false}, nullptr},
@@ -247,7 +165,7 @@ protected:
     void select(const std::vector<std::string>& itemNames) { shown()->selected = tree.list(itemNames); }
     void ctrlKey(QWidget* target, Qt::Key key) { QTest::keyClick(target, key, Qt::ControlModifier); }
 
-    const Tree tree;
+    const ItemTree tree = makeTree();
     std::shared_ptr<Account> alpha = amazonAccount("alpha");
     std::shared_ptr<Account> beta = amazonAccount("beta");
     std::shared_ptr<RecordingApplication> app = std::make_shared<RecordingApplication>();

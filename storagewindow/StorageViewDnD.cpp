@@ -1,0 +1,194 @@
+#include "storagewindow/StorageViewDnD.h"
+
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+
+#include "lib/Constants.h"
+#include "lib/Path.h"
+#include "lib/view/PasteboardData.h"
+#include "platform/XdgDirs.h"
+#include "storage/StorageItem.h"
+#include "storagewindow/StorageViewAccessor.h"
+
+namespace {
+
+const QString INTERNAL_TYPE = QString::fromStdString(PBOARD_TYPE_DND_INTERNAL);
+
+std::string trashFolder()
+{
+    return platform::xdgDataHome() + "/Trash/files";
+}
+
+// Removes the items once the user says yes. The accessor answers its own question, so
+// it is alive when the answer comes.
+void confirmAndRemove(const StorageViewDnD::Items& items, StorageViewAccessor& accessor)
+{
+    StorageViewAccessor* answering = &accessor;
+    accessor.confirmRemove(items, [answering, items](bool confirmed) {
+        if (confirmed)
+            answering->removeItems(items);
+    });
+}
+
+std::vector<StorageViewDnD::DropItem> dropItems(StorageViewDnD::DropType type, const QStringList& texts)
+{
+    std::vector<StorageViewDnD::DropItem> items;
+    for (const QString& text : texts)
+        items.push_back({type, text.toStdString()});
+    return items;
+}
+
+// Why an internal drop into the target is refused: onto itself, into the folder that
+// holds it, or a folder into one of its own descendants.
+bool refused(const std::string& dragged, const std::string& targetPath, const std::vector<std::string>& ancestorPaths)
+{
+    if (dragged == targetPath)
+        return true;
+    const std::string parent = Path::parentPath(dragged);
+    if ((parent.empty() ? std::string("/") : parent + "/") == targetPath)
+        return true;
+    if (dragged.ends_with('/'))
+        for (const auto& ancestor : ancestorPaths)
+            if (ancestor == dragged)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+StorageViewDnD::StorageViewDnD(ModifierProvider modifiers) : m_modifiers(std::move(modifiers))
+{
+    if (!m_modifiers)
+        m_modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
+}
+
+bool StorageViewDnD::writeItems(const Items& items, QMimeData& data)
+{
+    m_draggingItems = Items();
+    QStringList paths;
+    for (const auto& item : items) {
+        paths << QString::fromStdString(itemPathText(*item));
+        m_draggingItems->push_back(item);
+    }
+    setPropertyList(data, INTERNAL_TYPE, paths);
+    return true;
+}
+
+std::vector<std::string> StorageViewDnD::dragEnded(const QUrl& destination, const Items& items,
+                                                   StorageViewAccessor& accessor)
+{
+    if (destination.scheme() != QLatin1String("file") || !m_draggingItems)
+        return {};
+    const std::string localFolder = destination.toLocalFile().toStdString();
+    std::vector<std::string> names;
+    for (const auto& item : items)
+        names.push_back(item->name());
+    if (Path::isSamePath(localFolder, trashFolder()))
+        confirmAndRemove(*m_draggingItems, accessor);
+    else
+        accessor.downloadItems(*m_draggingItems, localFolder);
+    return items.size() == 1 ? names : std::vector<std::string>();
+}
+
+void StorageViewDnD::dragSessionEnded(bool deleteOperation, StorageViewAccessor& accessor)
+{
+    if (deleteOperation && m_draggingItems)
+        confirmAndRemove(*m_draggingItems, accessor);
+    m_draggingItems.reset();
+}
+
+std::vector<StorageViewDnD::DropItem> StorageViewDnD::readDropItems(const QMimeData* data) const
+{
+    if (!data)
+        return {};
+    if (const auto files = propertyList(*data, PBOARD_TYPE_FILENAMES); files && !files->isEmpty())
+        return dropItems(DropType::file, *files);
+    if (hasPasteboardType(*data, PBOARD_TYPE_URL)) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile())
+                continue;
+            if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+                return {{DropType::url, url.toString(QUrl::FullyEncoded).toStdString()}};
+            break;
+        }
+    }
+    if (const auto paths = propertyList(*data, INTERNAL_TYPE))
+        return dropItems(DropType::internal, *paths);
+    return {};
+}
+
+Qt::DropAction StorageViewDnD::dropOperation(const QMimeData* data, const std::shared_ptr<StorageItem>& target) const
+{
+    if (!target)
+        return Qt::IgnoreAction;
+    std::shared_ptr<StorageItem> root = target;
+    std::vector<std::string> ancestorPaths;
+    while (const auto parent = root->parent()) {
+        ancestorPaths.push_back(itemPathText(*parent));
+        root = parent;
+    }
+    const auto items = readDropItems(data);
+    if (items.empty())
+        return Qt::IgnoreAction;
+    switch (items.front().type) {
+    case DropType::file:
+        return Qt::CopyAction;
+    case DropType::url:
+        return Qt::IgnoreAction;
+    case DropType::internal:
+        break;
+    }
+    // The second component names the storage; a path without one names none.
+    const auto components = Path::components(items.front().item);
+    if (components.size() < 2)
+        return Qt::IgnoreAction;
+    if (components[1] != root->name())
+        return Qt::CopyAction;
+    const std::string targetPath = itemPathText(*target);
+    for (const auto& item : items)
+        if (refused(item.item, targetPath, ancestorPaths))
+            return Qt::IgnoreAction;
+    return m_modifiers().testFlag(COPY_MODIFIER) ? Qt::CopyAction : Qt::MoveAction;
+}
+
+std::shared_ptr<StorageItem> StorageViewDnD::canDropInto(const std::shared_ptr<StorageItem>& item)
+{
+    if (!item)
+        return nullptr;
+    auto folder = item->isFolder() ? item : item->parent();
+    if (folder && (folder->canUpload() || folder->canCreateFolder()))
+        return folder;
+    return nullptr;
+}
+
+void StorageViewDnD::validateDrop(const QMimeData* data, const std::shared_ptr<StorageItem>& target,
+                                  const CopyLocalFilesAction& copyLocalFiles,
+                                  const CopyOrMoveItemsAction& copyOrMoveItems) const
+{
+    if (!data || !target)
+        return;
+    // Evaluated again: the modifiers at the drop decide, and a drop refused now, of any
+    // kind, does nothing.
+    const Qt::DropAction operation = dropOperation(data, target);
+    if (operation == Qt::IgnoreAction)
+        return;
+    const auto items = readDropItems(data);
+    if (items.empty())
+        return;
+    std::vector<std::string> paths;
+    for (const auto& item : items)
+        paths.push_back(item.item);
+    switch (items.front().type) {
+    case DropType::internal:
+        if (copyOrMoveItems)
+            copyOrMoveItems(paths, target, operation == Qt::MoveAction);
+        break;
+    case DropType::file:
+        if (operation == Qt::CopyAction && copyLocalFiles)
+            copyLocalFiles(paths, target);
+        break;
+    case DropType::url:
+        break;
+    }
+}

@@ -1,0 +1,87 @@
+// The drag and drop of a folder view: writes the items of a drag that starts in the
+// view, handles the end of such a drag outside the application, reads what is dropped
+// on the view, chooses the operation and the folder of a drop and carries an accepted
+// drop out through the window's controller. It holds no view: the views hand it the
+// drag data, the target item and their StorageViewAccessor or actions.
+//
+// A drag carries only internal paths (PBOARD_TYPE_DND_INTERNAL); a drop may carry
+// local files (file URLs), a web address (recognised, never accepted) or internal
+// paths, read in that order of precedence.
+//
+// Ownership: made by a folder view and shared (std::shared_ptr) with its inner table or
+// grid. Main thread only; every operation returns at once.
+#pragma once
+
+#include <Qt>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMimeData;
+class QUrl;
+class StorageItem;
+class StorageViewAccessor;
+
+class StorageViewDnD {
+public:
+    using Items = std::vector<std::shared_ptr<StorageItem>>;
+    // The keyboard's modifiers now, not those of a drag event.
+    using ModifierProvider = std::function<Qt::KeyboardModifiers()>;
+    using CopyLocalFilesAction =
+        std::function<void(const std::vector<std::string>& localPaths, const std::shared_ptr<StorageItem>& target)>;
+    using CopyOrMoveItemsAction = std::function<void(const std::vector<std::string>& internalPaths,
+                                                     const std::shared_ptr<StorageItem>& target, bool moves)>;
+
+    // Held at the drop, it copies items of the same storage instead of moving them.
+    // Not Alt: window managers take Alt-drags for themselves.
+    static constexpr Qt::KeyboardModifier COPY_MODIFIER = Qt::ControlModifier;
+
+    enum class DropType : std::uint8_t {
+        file = 0,      // the path of a local file or folder
+        url = 1,       // a web address
+        internal = 2,  // the internal path of a storage item
+    };
+    struct DropItem {
+        DropType type;
+        std::string item;
+
+        bool operator==(const DropItem&) const = default;
+    };
+
+    // `modifiers` answers the keyboard's modifiers; by default the application's.
+    explicit StorageViewDnD(ModifierProvider modifiers = {});
+
+    // Starts a drag of the items: remembers them and puts their internal paths, in
+    // order, into the data. Always true.
+    bool writeItems(const Items& items, QMimeData& data);
+    // The drag ended in the file system at the destination: the remembered items are
+    // downloaded into that folder, or removed after the user's yes when it is the
+    // Trash. Answers the names of the files made there when one item was dragged.
+    // A destination that is no file URL, or no remembered items, does nothing.
+    std::vector<std::string> dragEnded(const QUrl& destination, const Items& items, StorageViewAccessor& accessor);
+    // The owning view's end of every drag it started: a delete operation (the drop
+    // target asked the source to delete) removes the remembered items after the user's
+    // yes; then the drag is forgotten.
+    void dragSessionEnded(bool deleteOperation, StorageViewAccessor& accessor);
+    const std::optional<Items>& draggingItems() const { return m_draggingItems; }
+
+    // What is dropped, all of one type; nothing for no data.
+    std::vector<DropItem> readDropItems(const QMimeData* data) const;
+    // Copy, move or none (Qt::IgnoreAction) for a drop of the data into the folder.
+    Qt::DropAction dropOperation(const QMimeData* data, const std::shared_ptr<StorageItem>& target) const;
+    // The folder that takes a drop aimed at the item: a folder itself, a file's parent,
+    // when it takes uploads or new folders; else none.
+    static std::shared_ptr<StorageItem> canDropInto(const std::shared_ptr<StorageItem>& item);
+    // Carries out the drop with the operation the modifiers give now: local files go to
+    // the copy action, internal paths to the copy-or-move one; a refused drop does
+    // nothing.
+    void validateDrop(const QMimeData* data, const std::shared_ptr<StorageItem>& target,
+                      const CopyLocalFilesAction& copyLocalFiles, const CopyOrMoveItemsAction& copyOrMoveItems) const;
+
+private:
+    std::optional<Items> m_draggingItems;
+    ModifierProvider m_modifiers;
+};
