@@ -3,15 +3,14 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <filesystem>
-#include <fstream>
 
-#include "storage/LocalFileStorageItem.h"
 #include "storage/SingleFileStorageCopyRequest.h"
 #include "storagewindow/ConfirmOverwriteWindow.h"
 #include "storagewindow/StorageRequestQueueListView.h"
 #include "storagewindow/StorageRequestQueueResizeView.h"
 #include "storagewindow/StorageWindowTitlebarAccessoryViewController.h"
 #include "StorageWindowTestSupport.h"
+#include "support/LocalFiles.h"
 
 // The storage window's queue panel and its overwrite questions, through the controller.
 namespace {
@@ -22,39 +21,17 @@ using testsupport::ManualStorageRequest;
 using testsupport::MemoryStorage;
 using testsupport::pumpUntil;
 
-void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+StorageBytes bytes(const std::string& text) { return StorageBytes(text.begin(), text.end()); }
 
-std::string readText(const fs::path& path)
+// The listed item of a file in a local folder; the chain keeps its parents.
+std::shared_ptr<StorageItem> listed(const testsupport::ItemChain& chain, const std::string& name)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    testsupport::runRequest(chain.folder()->enumChildrenRequest());
+    for (const auto& child : chain.folder()->children().value_or(StorageItem::Children()))
+        if (child->name() == name)
+            return child;
+    return nullptr;
 }
-
-// A local folder as an item; the chain above it lives as long as this.
-class LocalFolder {
-public:
-    explicit LocalFolder(const fs::path& path)
-    {
-        std::shared_ptr<LocalFileStorageItem> item = std::make_shared<LocalFileStorageRootItem>();
-        m_chain.push_back(item);
-        for (const auto& part : path.relative_path()) {
-            item = std::make_shared<LocalFileStorageItem>(item, true, part.string(), std::nullopt, std::nullopt);
-            m_chain.push_back(item);
-        }
-    }
-    std::shared_ptr<StorageItem> item() const { return m_chain.back(); }
-    std::shared_ptr<StorageItem> file(const std::string& name) const
-    {
-        testsupport::runRequest(item()->enumChildrenRequest());
-        for (const auto& child : item()->children().value_or(StorageItem::Children()))
-            if (child->name() == name)
-                return child;
-        return nullptr;
-    }
-
-private:
-    std::vector<std::shared_ptr<LocalFileStorageItem>> m_chain;
-};
 
 class StorageWindowQueueAndOverwriteTest : public FakeViewsTest {
 protected:
@@ -93,9 +70,9 @@ protected:
     // A copy of from/<name> ("new") onto to/<name> ("old"), asking the controller.
     std::shared_ptr<SingleFileStorageCopyRequest> conflictingCopy(const std::string& name)
     {
-        writeText(home.path() / "from" / name, "new");
-        writeText(home.path() / "to" / name, "old");
-        return std::make_shared<SingleFileStorageCopyRequest>(from.file(name), to.item(), std::nullopt,
+        testsupport::writeFile(home.path() / "from" / name, bytes("new"));
+        testsupport::writeFile(home.path() / "to" / name, bytes("old"));
+        return std::make_shared<SingleFileStorageCopyRequest>(listed(from, name), to.folder(), std::nullopt,
                                                               controller->copyRequestDelegate(), false, false, false);
     }
 
@@ -108,8 +85,8 @@ protected:
     }
 
     testsupport::TempHome home;
-    LocalFolder from{home.path() / "from"};
-    LocalFolder to{home.path() / "to"};
+    testsupport::ItemChain from{home.path() / "from"};
+    testsupport::ItemChain to{home.path() / "to"};
     std::shared_ptr<MemoryStorage> storage = MemoryStorage::make();
     std::shared_ptr<StorageItem> alphaRoot = storage->makeRoot("alpha");
     std::shared_ptr<StorageItem> betaRoot = storage->makeRoot("beta");
@@ -198,11 +175,11 @@ TEST_F(StorageWindowQueueAndOverwriteTest, AnOverwriteQuestionIsAnsweredByItsWin
         EXPECT_TRUE(request->doNotConfirm()) << "the box's state reached the copy";
         if (entry.replaced) {
             EXPECT_FALSE(outcome->error);
-            EXPECT_EQ(readText(home.path() / "to" / "a.txt"), "new");
+            EXPECT_EQ(testsupport::readFile(home.path() / "to" / "a.txt"), bytes("new"));
         } else {
             ASSERT_TRUE(outcome->error);
             EXPECT_TRUE(outcome->error->isCanceled());
-            EXPECT_EQ(readText(home.path() / "to" / "a.txt"), "old");
+            EXPECT_EQ(testsupport::readFile(home.path() / "to" / "a.txt"), bytes("old"));
         }
     }
 }
@@ -233,8 +210,8 @@ TEST_F(StorageWindowQueueAndOverwriteTest, EachQuestionHasItsWindowAndClosingThe
     ASSERT_TRUE(testsupport::waitForCompletion(second, *secondOutcome));
     ASSERT_TRUE(secondOutcome->error);
     EXPECT_TRUE(secondOutcome->error->isCanceled());
-    EXPECT_EQ(readText(home.path() / "to" / "b.txt"), "old");
-    EXPECT_EQ(readText(home.path() / "to" / "a.txt"), "new");
+    EXPECT_EQ(testsupport::readFile(home.path() / "to" / "b.txt"), bytes("old"));
+    EXPECT_EQ(testsupport::readFile(home.path() / "to" / "a.txt"), bytes("new"));
 }
 
 }  // namespace
