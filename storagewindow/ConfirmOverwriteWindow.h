@@ -14,18 +14,11 @@
 
 #include "lib/view/WindowBase.h"
 #include "storage/StorageCopyRequestDelegate.h"
+#include "storagewindow/ConfirmOverwriteWindowDelegate.h"
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class ConfirmOverwriteWindow;
-
-class ConfirmOverwriteWindowDelegate {
-public:
-    virtual ~ConfirmOverwriteWindowDelegate() = default;
-    // The window is closing; it deletes itself afterwards.
-    virtual void confirmOverwriteWindowWillClose(ConfirmOverwriteWindow& window) = 0;
-};
 
 class ConfirmOverwriteWindow : public WindowBase {
     Q_OBJECT

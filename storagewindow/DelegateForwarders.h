@@ -14,6 +14,7 @@
 #include "storage/StorageCopyRequestDelegate.h"
 #include "storage/StorageItemDelegate.h"
 #include "storage/StorageRequestQueueDelegate.h"
+#include "storagewindow/ConfirmOverwriteWindowDelegate.h"
 
 template <class Target>
 class StorageItemDelegateForwarder final : public StorageItemDelegate {
@@ -78,6 +79,21 @@ public:
             m_target->confirmOverwrite(request, name, std::move(answer));
         else if (answer)
             answer(OverwriteConfirmResult::abort, false);
+    }
+
+private:
+    QPointer<Target> m_target;
+};
+
+template <class Target>
+class ConfirmOverwriteWindowDelegateForwarder final : public ConfirmOverwriteWindowDelegate {
+public:
+    explicit ConfirmOverwriteWindowDelegateForwarder(Target* target) : m_target(target) {}
+
+    void confirmOverwriteWindowWillClose(ConfirmOverwriteWindow& window) override
+    {
+        if (m_target)
+            m_target->confirmOverwriteWindowWillClose(window);
     }
 
 private:

@@ -8,18 +8,25 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "account/Account.h"
 #include "lib/ImageManager.h"
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
 #include "lib/view/ViewUtil.h"
+#include "lib/view/Window.h"
 #include "storage/StorageItem.h"
 #include "storage/StorageItemMover.h"
 #include "storage/StorageRequest.h"
+#include "storage/StorageRequestQueue.h"
+#include "storagewindow/ConfirmOverwriteWindow.h"
 #include "storagewindow/DelegateForwarders.h"
 #include "account/AccountFormControls.h"
 #include "storagewindow/SmallIcon.h"
+#include "storagewindow/StorageRequestQueueListView.h"
+#include "storagewindow/StorageRequestQueueResizeView.h"
 #include "storagewindow/StorageViewFactory.h"
 #include "storagewindow/StorageWindowState.h"
 #include "storagewindow/StorageWindowTitlebarAccessoryViewController.h"
@@ -45,12 +52,16 @@ QWidget* makeView(QWidget* parent, const char* name)
 
 StorageWindowViewController::StorageWindowViewController(QWidget* parent)
     : ViewControllerBase(parent),
-      m_copyRequestDelegate(std::make_shared<StorageCopyRequestDelegateForwarder<StorageWindowViewController>>(this))
+      m_copyRequestDelegate(std::make_shared<StorageCopyRequestDelegateForwarder<StorageWindowViewController>>(this)),
+      m_confirmOverwriteWindowDelegate(
+          std::make_shared<ConfirmOverwriteWindowDelegateForwarder<StorageWindowViewController>>(this))
 {
     setObjectName(QStringLiteral("storageWindowViewController"));
     contentFrameView = makeView(this, "contentFrameView");
     storageFrameView = makeView(contentFrameView, "storageFrameView");
-    queueResizeView = makeView(contentFrameView, "queueResizeView");
+    queueResizeView = new StorageRequestQueueResizeView(contentFrameView);
+    queueResizeView->setObjectName(QStringLiteral("queueResizeView"));
+    queueResizeView->setFixedHeight(QUEUE_RESIZE_STRIP_HEIGHT);
     queueFrameView = makeView(contentFrameView, "queueFrameView");
     statusBarView = makeView(this, "statusBarView");
     statusInformationLabel = new QLabel(statusBarView);
@@ -84,6 +95,9 @@ StorageWindowViewController::StorageWindowViewController(QWidget* parent)
 
     // The panel starts closed.
     queueFrameHeightConstraint = std::make_unique<HeightConstraint>(queueFrameView);
+    m_queueListView = new StorageRequestQueueListView(queueFrameView);
+    ViewUtil::addSubviewFilling(queueFrameView, m_queueListView);
+    queueResizeView->setResizeTarget(contentFrameView, queueFrameHeightConstraint.get());
     statusInformationLabel->setText(QString());
     m_queueButtonOffImage = style()->standardIcon(QStyle::SP_ArrowDown);
     m_queueButtonOnImage = style()->standardIcon(QStyle::SP_ArrowUp);
@@ -94,12 +108,15 @@ StorageWindowViewController::StorageWindowViewController(QWidget* parent)
 
 StorageWindowViewController::~StorageWindowViewController()
 {
+    closeConfirmOverwriteWindows();
     cancelInitialPathMover();
     unregisterView();
     // The views report to this object: they go while it is still whole.
     delete m_storageListView.data();
     delete m_storageIconView.data();
 }
+
+StorageRequestQueueListView* StorageWindowViewController::queueListView() const { return m_queueListView; }
 
 StorageView* StorageWindowViewController::shownView() const
 {
@@ -147,6 +164,8 @@ void StorageWindowViewController::openAccount(const std::shared_ptr<Account>& ac
     m_rootStorageItem = std::move(root);
     m_strageRequestQueue = m_accessor->storageRequestQueue(account);
     m_storageItemHistory = std::make_shared<StorageItemHistory>(std::make_shared<StorageItemHistory::Item>(m_rootStorageItem));
+    if (m_queueListView)
+        m_queueListView->setStorageRequestQueue(m_strageRequestQueue);
 
     if (!m_initialPath) {
         setCurrentStorageItem(m_rootStorageItem);
@@ -159,9 +178,21 @@ void StorageWindowViewController::openAccount(const std::shared_ptr<Account>& ac
 
 void StorageWindowViewController::close()
 {
+    closeConfirmOverwriteWindows();
     unregisterView();
     cancelInitialPathMover();
     m_initialPath.reset();
+    if (m_queueListView && m_queueListView->storageRequestQueue())
+        m_queueListView->storageRequestQueue()->removeDelegate(m_queueListView->queueDelegate());
+}
+
+void StorageWindowViewController::closeConfirmOverwriteWindows()
+{
+    // Each window aborts its copy as it closes and takes itself off the list.
+    const auto infos = std::exchange(m_confirmOverwriteWindowInfos, {});
+    for (const auto& info : infos)
+        if (info.window)
+            info.window->close();
 }
 
 void StorageWindowViewController::cancelInitialPathMover()
@@ -183,6 +214,8 @@ void StorageWindowViewController::updateTexts()
     queueButton->adjustSize();
     if (m_storageListView)
         m_storageListView->updateTexts();
+    if (m_queueListView)
+        m_queueListView->updateTexts();
 }
 
 void StorageWindowViewController::setCurrentStorageItem(const std::shared_ptr<StorageItem>& item)
@@ -488,10 +521,32 @@ void StorageWindowViewController::closeWindow()
         top->close();
 }
 
-void StorageWindowViewController::confirmOverwrite(const std::shared_ptr<StorageCopyRequestBase>&, const std::string&,
-                                                   StorageCopyRequestDelegate::Answer answer)
+void StorageWindowViewController::confirmOverwrite(const std::shared_ptr<StorageCopyRequestBase>& request,
+                                                   const std::string& name, StorageCopyRequestDelegate::Answer answer)
 {
-    // Until the confirmation window answers, a copy is never left waiting.
-    if (answer)
-        answer(OverwriteConfirmResult::abort, false);
+    auto* confirmation = Window::loadWindow<ConfirmOverwriteWindow>(ConfirmOverwriteWindow::WINDOW_NAME, this);
+    if (!confirmation) {
+        // Without its window a copy must still get an answer.
+        if (answer)
+            answer(OverwriteConfirmResult::abort, false);
+        return;
+    }
+    confirmation->setUp(m_confirmOverwriteWindowDelegate, QString::fromStdString(name), std::move(answer));
+    // Shown first: its frame is known only then.
+    confirmation->show();
+    const QRect storage = window()->frameGeometry();
+    const QSize size = confirmation->frameGeometry().size();
+    confirmation->move(storage.x() + (storage.width() - size.width()) / 2,
+                       storage.y() + (storage.height() - size.height()) / 2);
+    confirmation->raise();
+    confirmation->activateWindow();
+    m_confirmOverwriteWindowInfos.push_back({confirmation, request});
+}
+
+void StorageWindowViewController::confirmOverwriteWindowWillClose(ConfirmOverwriteWindow& window)
+{
+    const auto found = std::find_if(m_confirmOverwriteWindowInfos.begin(), m_confirmOverwriteWindowInfos.end(),
+                                    [&](const ConfirmOverwriteWindowInfo& info) { return info.window == &window; });
+    if (found != m_confirmOverwriteWindowInfos.end())
+        m_confirmOverwriteWindowInfos.erase(found);
 }

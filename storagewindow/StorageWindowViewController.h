@@ -18,9 +18,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lib/view/ViewControllerBase.h"
 #include "storage/StorageCopyRequestDelegate.h"
+#include "storagewindow/ConfirmOverwriteWindowDelegate.h"
 #include "storagewindow/HeightConstraint.h"
 #include "storagewindow/StorageItemHistory.h"
 #include "storagewindow/StorageView.h"
@@ -37,7 +39,11 @@ class QPushButton;
 class QToolButton;
 class StorageItem;
 class StorageItemMover;
+class ConfirmOverwriteWindow;
+class StorageCopyRequestBase;
 class StorageRequestQueue;
+class StorageRequestQueueListView;
+class StorageRequestQueueResizeView;
 class StorageWindowState;
 class StorageWindowTitlebarAccessoryViewController;
 class StorageWindowViewControllerAccessor;
@@ -45,13 +51,22 @@ class StorageWindowViewControllerAccessor;
 class StorageWindowViewController : public ViewControllerBase,
                                     public StorageViewAccessor,
                                     public StorageViewDelegate,
-                                    public StorageWindowTitlebarAccessoryViewControllerDelegate {
+                                    public StorageWindowTitlebarAccessoryViewControllerDelegate,
+                                    public ConfirmOverwriteWindowDelegate {
     Q_OBJECT
 public:
+    // An overwrite question now open: its window (gone once it closes) and the copy
+    // that asked.
+    struct ConfirmOverwriteWindowInfo {
+        QPointer<ConfirmOverwriteWindow> window;
+        std::shared_ptr<StorageCopyRequestBase> request;
+    };
+
     // Whether the walk to the initial folder runs; nothing branches on it.
     enum class State { normal, movingInitialPath };
 
     static constexpr int DEFAULT_QUEUE_HEIGHT = 120;
+    static constexpr int QUEUE_RESIZE_STRIP_HEIGHT = 5;
 
     explicit StorageWindowViewController(QWidget* parent = nullptr);
     ~StorageWindowViewController() override;
@@ -59,7 +74,7 @@ public:
     // Outlets: children named after them.
     QWidget* contentFrameView;
     QWidget* storageFrameView;   // holds the folder view
-    QWidget* queueResizeView;    // the strip above the queue panel
+    StorageRequestQueueResizeView* queueResizeView;  // the strip above the queue panel
     QWidget* queueFrameView;     // holds the request-queue list
     std::unique_ptr<HeightConstraint> queueFrameHeightConstraint;  // the queue panel's height; 0 = closed
     QPushButton* queueCancelAllButton;
@@ -179,6 +194,8 @@ public:
                                   StorageCopyRequestDelegate::Answer answer);
     // What copies started here hold (weakly) as their StorageCopyRequestDelegate.
     const std::shared_ptr<StorageCopyRequestDelegate>& copyRequestDelegate() const { return m_copyRequestDelegate; }
+    // A confirmation window closes: it leaves the list of open questions.
+    void confirmOverwriteWindowWillClose(ConfirmOverwriteWindow& window) override;
 
     // Read access for the window and the tests.
     State state() const { return m_state; }
@@ -192,6 +209,11 @@ public:
     // The list view when it is shown, else the icon view; null while no view exists.
     StorageView* shownView() const;
     int queueHeight() const { return m_queueHeight; }
+    StorageRequestQueueListView* queueListView() const;
+    const std::vector<ConfirmOverwriteWindowInfo>& confirmOverwriteWindowInfos() const
+    {
+        return m_confirmOverwriteWindowInfos;
+    }
 
 protected:
     // The answer of the walk to the initial folder.
@@ -215,6 +237,8 @@ protected:
     int m_queueHeight = DEFAULT_QUEUE_HEIGHT;
     QIcon m_queueButtonOffImage;
     QIcon m_queueButtonOnImage;
+    QPointer<StorageRequestQueueListView> m_queueListView;  // a child of queueFrameView
+    std::vector<ConfirmOverwriteWindowInfo> m_confirmOverwriteWindowInfos;
 
 private:
     void queueButtonClicked();
@@ -229,6 +253,7 @@ private:
     void cancelInitialPathMover();
     // The shown view's selected items without the shown folder.
     Items selection() const;
+    void closeConfirmOverwriteWindows();
     std::shared_ptr<StorageWindowState> windowStateOf(const std::shared_ptr<Account>& account) const;
 
     // The kind last asked for; the shown view is of this kind once its maker exists.
@@ -238,4 +263,6 @@ private:
     QPointer<StorageView> m_registeredView;
     std::shared_ptr<StorageItem> m_registeredRoot;
     std::shared_ptr<StorageCopyRequestDelegate> m_copyRequestDelegate;
+    // What the confirmation windows hold (weakly) as their delegate.
+    std::shared_ptr<ConfirmOverwriteWindowDelegate> m_confirmOverwriteWindowDelegate;
 };
