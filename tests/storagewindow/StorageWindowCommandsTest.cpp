@@ -233,6 +233,18 @@ TEST_F(StorageWindowCommandKeysTest, CtrlOOpensTheSelectionOnlyFromTheView)
     EXPECT_EQ(controller->storageItemHistory()->items().size(), 3u);
 }
 
+TEST_F(StorageWindowCommandKeysTest, AnOpenedFileDownloadsTheWholeSelectionThroughOneChooser)
+{
+    select({"a.txt", "b.txt", "up.txt"});
+    controller->openItem(shown(), tree["b.txt"]);
+    EXPECT_EQ(controller->calls, std::vector<std::string>{"chooseDownload"});
+    EXPECT_EQ(controller->currentStorageItem(), tree["docs"]);
+    // A folder opened is entered, whatever is selected.
+    controller->openItem(shown(), tree["locked"]);
+    EXPECT_EQ(controller->currentStorageItem(), tree["locked"]);
+    EXPECT_EQ(controller->calls.size(), 1u);
+}
+
 TEST_F(StorageWindowCommandKeysTest, CtrlIAsksForTheInformationOfOneItemWithTheShownAccount)
 {
     shown()->setFocus();
