@@ -56,7 +56,11 @@ DrawContext StorageListCellView::drawContext(const QStyleOptionViewItem& option,
     const bool highlighted = view && storageItemAt(index) && view->window()->isActiveWindow()
                              && QApplication::focusWidget() == view && view->selectionModel()
                              && view->selectionModel()->isSelected(index.siblingAtColumn(0));
-    DrawContext context(highlighted ? QColor(Qt::white) : TEXT_COLOR);
+    // The near-black text would vanish on a dark palette's rows; there it takes the
+    // palette's own text colour.
+    const bool darkRows = option.palette.color(QPalette::Base).lightnessF() < 0.5;
+    const QColor plain = darkRows ? option.palette.color(QPalette::Text) : TEXT_COLOR;
+    DrawContext context(highlighted ? QColor(Qt::white) : plain);
     context.m_textHorizonLeftSpace = TEXT_INSET;
     context.m_textHorizonRightSpace = TEXT_INSET;
     return context;

@@ -24,7 +24,8 @@ public:
     explicit StorageListCellView(QObject* parent = nullptr);
 
     // The text attributes of the cell: white only on a selected row of a list that has
-    // the focus in the active window, else TEXT_COLOR; text spaces TEXT_INSET.
+    // the focus in the active window, else TEXT_COLOR (the palette's text colour where
+    // the rows are dark); text spaces TEXT_INSET.
     virtual DrawContext drawContext(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

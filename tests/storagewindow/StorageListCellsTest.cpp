@@ -82,6 +82,20 @@ TEST(StorageListCellsTest, SelectedRowTextIsWhiteOnlyInTheFocusedListOfTheActive
     EXPECT_GT(selected.darker, 10);
 }
 
+TEST(StorageListCellsTest, TextStaysReadableOnADarkPalette)
+{
+    Tree tree;
+    ShownList list(tree.root);
+    QPalette dark = list.view->palette();
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::AlternateBase, QColor(40, 40, 40));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    list.view->setPalette(dark);
+    const TextPixels pixels = textPixels(grabViewport(*list.view), list.view->visualRect(list.indexOf(tree.file, 1)));
+    EXPECT_GT(pixels.lighter, 10);
+    EXPECT_EQ(pixels.darker, 0);
+}
+
 TEST(StorageListCellsTest, ColumnsShowWhatEachRowsItemIs)
 {
     Tree tree;
