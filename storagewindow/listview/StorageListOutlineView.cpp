@@ -1,6 +1,7 @@
 #include "storagewindow/listview/StorageListOutlineView.h"
 
 #include <QContextMenuEvent>
+#include <QDragMoveEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -8,15 +9,31 @@
 #include "lib/view/ViewUtil.h"
 #include "storagewindow/FocusRingView.h"
 #include "storagewindow/StorageItemRole.h"
+#include "storagewindow/StorageViewDnD.h"
 #include "storagewindow/listview/StorageListCellView.h"
 #include "storagewindow/listview/StorageListOutlineViewAccessor.h"
 
-StorageListOutlineView::StorageListOutlineView(QWidget* parent)
-    : QTreeView(parent), m_focusRingView(new FocusRingView(viewport()))
+StorageListOutlineView::StorageListOutlineView(std::shared_ptr<StorageViewDnD> dnd, QWidget* parent)
+    : QTreeView(parent)
+    , m_dnd(dnd ? std::move(dnd) : std::make_shared<StorageViewDnD>())
+    , m_focusRingView(new FocusRingView(viewport()))
 {
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    viewport()->setAcceptDrops(true);
     m_focusRingView->hide();
     ViewUtil::addSubviewFilling(viewport(), m_focusRingView);
+}
+
+QModelIndex StorageListOutlineView::rowAt(const QPoint& position) const
+{
+    // indexAt answers nothing right of the last column; a row spans the whole width.
+    return indexAt(QPoint(columnViewportPosition(0) + 1, position.y())).siblingAtColumn(0);
+}
+
+std::shared_ptr<StorageItem> StorageListOutlineView::dropTargetItem(const QPoint& position) const
+{
+    const QModelIndex row = rowAt(position);
+    return StorageViewDnD::canDropInto(row.isValid() ? storageItemAt(row) : m_rootItem);
 }
 
 void StorageListOutlineView::setDropTarget(const std::shared_ptr<StorageItem>& target)
@@ -114,7 +131,7 @@ void StorageListOutlineView::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
     if (event->reason() != QContextMenuEvent::Mouse || !m_accessor)
         return;
-    const QModelIndex index = indexAt(event->pos());
+    const QModelIndex index = rowAt(event->pos());
     if (index.isValid() && selectionModel() && !selectionModel()->isSelected(index.siblingAtColumn(0)))
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (QMenu* menu = m_accessor->contextMenu(*this)) {
@@ -144,5 +161,64 @@ void StorageListOutlineView::drawRow(QPainter* painter, const QStyleOptionViewIt
                                   QRect(edges.left(), edges.top(), line, edges.height()),
                                   QRect(edges.right() - line + 1, edges.top(), line, edges.height())})
             painter->fillRect(band.intersected(row), highlight);
+    }
+}
+
+void StorageListOutlineView::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+    // Accepted whatever the target: an ignored enter would bring no further moves.
+    event->accept();
+}
+
+void StorageListOutlineView::dragMoveEvent(QDragMoveEvent* event)
+{
+    std::shared_ptr<StorageItem> target;
+    Qt::DropAction operation = Qt::IgnoreAction;
+    if (m_accessor) {
+        target = dropTargetItem(event->position().toPoint());
+        operation = m_dnd->dropOperation(event->mimeData(), target);
+    }
+    if (operation == Qt::CopyAction || operation == Qt::MoveAction) {
+        setDropTarget(target);
+        event->setDropAction(operation);
+        event->accept();
+    } else {
+        setDropTarget(nullptr);
+        event->ignore();
+    }
+}
+
+void StorageListOutlineView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setDropTarget(nullptr);
+    event->accept();
+}
+
+void StorageListOutlineView::dropEvent(QDropEvent* event)
+{
+    setDropTarget(nullptr);
+    if (!m_accessor) {
+        event->ignore();
+        return;
+    }
+    const auto target = dropTargetItem(event->position().toPoint());
+    const Qt::DropAction operation = m_dnd->dropOperation(event->mimeData(), target);
+    // The accessor may go with a folder change while the drop runs; ask for it each time.
+    m_dnd->validateDrop(
+        event->mimeData(), target,
+        [this](const std::vector<std::string>& paths, const std::shared_ptr<StorageItem>& folder) {
+            if (m_accessor)
+                m_accessor->copyLocalFiles(*this, paths, folder);
+        },
+        [this](const std::vector<std::string>& paths, const std::shared_ptr<StorageItem>& folder, bool moves) {
+            if (m_accessor)
+                m_accessor->copyOrMoveItems(*this, paths, folder, moves);
+        });
+    if (operation == Qt::CopyAction || operation == Qt::MoveAction) {
+        event->setDropAction(operation);
+        event->accept();
+    } else {
+        event->ignore();
     }
 }

@@ -10,6 +10,11 @@
 //   name cells' upload indicators kept in step with the model's rows.
 // Its model hands each row's item through STORAGE_ITEM_ROLE.
 //
+// Drag events are handled here, never by QAbstractItemView, which would hand the data
+// to the model. A drop reports the operation it carried out; a source must not take a
+// move as leave to remove its rows, the storage does that. Its viewport accepts drops
+// from the start; StorageViewDnD judges what they carry.
+//
 // Without an accessor (before the list view shows a folder) the commands, the menu and
 // drops do nothing. Owned by the list view (Qt parent), which outlives the accessor
 // pointer it sets. Main thread only.
@@ -22,17 +27,27 @@
 class FocusRingView;
 class StorageItem;
 class StorageListOutlineViewAccessor;
+class StorageViewDnD;
 
 class StorageListOutlineView : public QTreeView {
     Q_OBJECT
 public:
-    explicit StorageListOutlineView(QWidget* parent = nullptr);
+    // `dnd` is the list view's, shared with it; null makes one of the view's own.
+    explicit StorageListOutlineView(std::shared_ptr<StorageViewDnD> dnd, QWidget* parent = nullptr);
+
+    const std::shared_ptr<StorageViewDnD>& dnd() const { return m_dnd; }
 
     // Set by the list view each time it shows a folder.
     void setAccessor(StorageListOutlineViewAccessor* accessor) { m_accessor = accessor; }
     StorageListOutlineViewAccessor* accessor() const { return m_accessor; }
     void setRootItem(const std::shared_ptr<StorageItem>& item) { m_rootItem = item; }
     const std::shared_ptr<StorageItem>& rootItem() const { return m_rootItem; }
+
+    // The row under a viewport point, whatever its column: an index of column 0.
+    QModelIndex rowAt(const QPoint& position) const;
+    // The folder a drop at a viewport point would go to: that of the row under it, or
+    // the shown folder below the rows; none when that folder takes no drop.
+    std::shared_ptr<StorageItem> dropTargetItem(const QPoint& position) const;
 
     // The drop highlight: the folder a drag would drop into, and whether that is the
     // shown folder.
@@ -53,10 +68,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void updateProgressIndicators(const QModelIndex& parent, int first, int last, bool recursive);
 
+    const std::shared_ptr<StorageViewDnD> m_dnd;
     StorageListOutlineViewAccessor* m_accessor = nullptr;
     FocusRingView* m_focusRingView;  // child of the viewport, filling it
     std::shared_ptr<StorageItem> m_rootItem;

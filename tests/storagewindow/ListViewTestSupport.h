@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "storagewindow/StorageItemRole.h"
+#include "storagewindow/StorageViewDnD.h"
 #include "storagewindow/listview/StorageListCellView.h"
 #include "storagewindow/listview/StorageListOutlineView.h"
 #include "storagewindow/listview/StorageListTableHeaderView.h"
@@ -110,11 +111,12 @@ private:
 
 // An outline view as the list view sets it up, in its own active window.
 struct ShownList {
-    explicit ShownList(const std::shared_ptr<StorageItem>& root, QSize size = QSize(700, 200))
+    explicit ShownList(const std::shared_ptr<StorageItem>& root, QSize size = QSize(700, 200),
+                       std::shared_ptr<StorageViewDnD> dnd = nullptr)
         : model(root), tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning)
     {
         window.resize(size);
-        view = new StorageListOutlineView(&window);
+        view = new StorageListOutlineView(std::move(dnd), &window);
         view->setGeometry(0, 0, size.width(), size.height());
         header = new StorageListTableHeaderView(view);
         view->setHeader(header);

@@ -1,5 +1,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMimeData>
+#include "storagewindow/FocusRingView.h"
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -203,6 +205,201 @@ TEST(StorageListOutlineViewTest, TheAccessorsMenuOpensAtTheClick)
     accessor.shown->close();
     // The view let the menu delete itself on closing.
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !accessor.shown; }));
+}
+
+// Drags over the viewport as the platform sends them, with a stored item's data.
+class Dragging {
+public:
+    Dragging(StorageListOutlineView& view, const std::vector<std::shared_ptr<StorageItem>>& items) : m_view(view)
+    {
+        StorageViewDnD source;
+        source.writeItems(items, m_data);
+    }
+    void enter(const QPoint& at)
+    {
+        QDragEnterEvent event(at, Qt::CopyAction | Qt::MoveAction, &m_data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view.viewport(), &event);
+        accepted = event.isAccepted();
+    }
+    void move(const QPoint& at)
+    {
+        QDragMoveEvent event(at, Qt::CopyAction | Qt::MoveAction, &m_data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view.viewport(), &event);
+        accepted = event.isAccepted();
+        action = event.dropAction();
+    }
+    void leave()
+    {
+        QDragLeaveEvent event;
+        QApplication::sendEvent(m_view.viewport(), &event);
+    }
+    void drop(const QPoint& at)
+    {
+        QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &m_data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view.viewport(), &event);
+        accepted = event.isAccepted();
+        action = event.dropAction();
+    }
+
+    bool accepted = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+
+private:
+    StorageListOutlineView& m_view;
+    QMimeData m_data;
+};
+
+bool isHighlight(const QColor& pixel, const QColor& highlight)
+{
+    return std::abs(pixel.red() - highlight.red()) < 6 && std::abs(pixel.green() - highlight.green()) < 6
+           && std::abs(pixel.blue() - highlight.blue()) < 6;
+}
+
+struct DropList {
+    explicit DropList(const Tree& tree)
+        : list(tree.root, QSize(700, 200), std::make_shared<StorageViewDnD>([] { return Qt::KeyboardModifiers(); }))
+    {
+        list.view->setAccessor(&accessor);
+        list.view->collapseAll();
+    }
+    QPoint on(const std::shared_ptr<TestItem>& item) const { return list.view->visualRect(list.indexOf(item, 1)).center(); }
+    QPoint belowTheRows() const { return QPoint(50, list.view->viewport()->height() - 10); }
+    QImage image() const { return list.view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    // How much of a row's width, at its middle line, is the highlight colour.
+    double filled(const std::shared_ptr<TestItem>& item) const
+    {
+        const QImage shot = image();
+        const int y = list.view->visualRect(list.indexOf(item)).center().y();
+        const QColor highlight = list.view->palette().color(QPalette::Highlight);
+        int count = 0;
+        for (int x = 0; x < shot.width(); ++x)
+            count += isHighlight(shot.pixel(x, y), highlight) ? 1 : 0;
+        return double(count) / shot.width();
+    }
+    // Whether the viewport's 2-pixel edges are the highlight colour along every row.
+    bool framedAlongEveryRow() const
+    {
+        const QImage shot = image();
+        const QColor highlight = list.view->palette().color(QPalette::Highlight);
+        const int last = shot.width() - 1;
+        for (int row = 0; row < list.model.rowCount(); ++row) {
+            const QRect rect = list.view->visualRect(list.model.index(row, 0));
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x : {0, 1, last - 1, last})
+                    if (!isHighlight(shot.pixel(x, y), highlight))
+                        return false;
+        }
+        return true;
+    }
+
+    Tree tree;
+    ShownList list;
+    RecordingAccessor accessor;
+};
+
+TEST(StorageListOutlineViewTest, DragOverRowsHighlightsTheFolderThatWouldTakeTheDrop)
+{
+    Tree tree;
+    DropList drop(tree);
+    StorageListOutlineView& view = *drop.list.view;
+    Dragging drag(view, {tree.inFirst});
+
+    // Over a folder row: that row is filled, nothing else.
+    drag.enter(drop.on(tree.second));
+    EXPECT_TRUE(drag.accepted);
+    EXPECT_EQ(view.dropTargetItem(), tree.second);
+    EXPECT_FALSE(view.isDropTarget());
+    EXPECT_FALSE(view.focusRingView()->isVisible());
+    EXPECT_GT(drop.filled(tree.second), 0.6);
+    EXPECT_LT(drop.filled(tree.first), 0.1);
+
+    // Over a file of the shown folder: the shown folder.
+    view.expand(drop.list.indexOf(tree.first));
+    drag.move(drop.on(tree.third));
+    EXPECT_EQ(view.dropTargetItem(), tree.root);
+    // A drop into the folder that already holds it is refused and lights nothing.
+    drag.move(drop.on(tree.inFirst));
+    EXPECT_FALSE(drag.accepted);
+    EXPECT_EQ(view.dropTargetItem(), nullptr);
+    EXPECT_LT(drop.filled(tree.first), 0.1);
+    EXPECT_FALSE(view.focusRingView()->isVisible());
+
+    // Over a file inside a folder: the row of that folder.
+    Dragging other(view, {tree.third});
+    other.move(drop.on(tree.inFirst));
+    EXPECT_EQ(view.dropTargetItem(), tree.first);
+    EXPECT_EQ(other.action, Qt::MoveAction);
+    EXPECT_GT(drop.filled(tree.first), 0.6);
+    EXPECT_LT(drop.filled(tree.inFirst), 0.1);
+
+    // Moving from one folder row to another clears the first.
+    other.move(drop.on(tree.second));
+    EXPECT_LT(drop.filled(tree.first), 0.1);
+    EXPECT_GT(drop.filled(tree.second), 0.6);
+
+    // Leaving clears all.
+    other.leave();
+    EXPECT_EQ(view.dropTargetItem(), nullptr);
+    EXPECT_LT(drop.filled(tree.second), 0.1);
+}
+
+TEST(StorageListOutlineViewTest, ADropIntoTheShownFolderShowsTheRingAndEveryRowsShareOfTheFrame)
+{
+    Tree tree;
+    DropList drop(tree);
+    StorageListOutlineView& view = *drop.list.view;
+    Dragging drag(view, {tree.inFirst});
+    drag.enter(drop.on(tree.fourth));
+
+    for (const QPoint at : {drop.on(tree.third), drop.belowTheRows()}) {
+        drag.move(at);
+        EXPECT_TRUE(drag.accepted);
+        EXPECT_EQ(view.dropTargetItem(), tree.root);
+        EXPECT_TRUE(view.isDropTarget());
+        EXPECT_TRUE(view.focusRingView()->isVisible());
+        EXPECT_TRUE(drop.framedAlongEveryRow());
+        EXPECT_LT(drop.filled(tree.third), 0.1);
+    }
+    // The rows draw their share themselves, without the ring.
+    view.focusRingView()->hide();
+    EXPECT_TRUE(drop.framedAlongEveryRow());
+    view.focusRingView()->show();
+
+    drag.leave();
+    EXPECT_FALSE(view.isDropTarget());
+    EXPECT_FALSE(view.focusRingView()->isVisible());
+    EXPECT_FALSE(drop.framedAlongEveryRow());
+}
+
+TEST(StorageListOutlineViewTest, ADropCallsTheAccessorOnceWithTheTargetFolder)
+{
+    Tree tree;
+    DropList drop(tree);
+    StorageListOutlineView& view = *drop.list.view;
+    Dragging drag(view, {tree.inFirst});
+    drag.enter(drop.on(tree.second));
+    drag.move(drop.on(tree.second));
+    EXPECT_TRUE(drop.accessor.calls.empty());
+    drag.drop(drop.on(tree.second));
+    EXPECT_EQ(drop.accessor.calls, std::vector<std::string>{"moveItems"});
+    EXPECT_EQ(drop.accessor.internalPaths, std::vector<std::string>{"/root/first/in-first.txt"});
+    EXPECT_EQ(drop.accessor.target, tree.second);
+    EXPECT_TRUE(drag.accepted);
+    EXPECT_EQ(drag.action, Qt::MoveAction);
+    EXPECT_EQ(view.dropTargetItem(), nullptr);
+
+    // A refused drop calls nothing.
+    drop.accessor.calls.clear();
+    drag.drop(drop.on(tree.first));
+    EXPECT_TRUE(drop.accessor.calls.empty());
+    EXPECT_FALSE(drag.accepted);
+
+    // Without an accessor a drag lights nothing and a drop does nothing.
+    view.setAccessor(nullptr);
+    drag.enter(drop.on(tree.second));
+    EXPECT_EQ(view.dropTargetItem(), nullptr);
+    drag.drop(drop.on(tree.second));
+    EXPECT_TRUE(drop.accessor.calls.empty());
 }
 
 }  // namespace
