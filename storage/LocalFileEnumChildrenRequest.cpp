@@ -33,7 +33,7 @@ LocalFileEnumChildrenRequest::Listing LocalFileEnumChildrenRequest::readFolder(
     fs::directory_iterator it(path, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (!name.empty() && (everyEntry || name.front() != '.'))
+        if (!name.empty() && (everyEntry || !LocalFileStorageItem::isHiddenName(name)))
             names.push_back(std::move(name));
     }
     if (ec) {
@@ -92,7 +92,7 @@ void LocalFileEnumChildrenRequest::execute(Completion completion)
                 children.push_back(std::make_shared<LocalFileStorageItem>(self->m_storageItem, entry.isFolder,
                                                                           entry.name, entry.size, entry.date));
             }
-            self->m_storageItem->setChildren(std::move(children));
+            self->m_storageItem->setChildren(std::move(children), self->m_everyEntry);
             self->m_completed = true;
             if (completion)
                 completion(listing->error);

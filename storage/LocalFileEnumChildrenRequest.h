@@ -6,7 +6,8 @@
 // read is an error, never a short list.
 //
 // Threads: main thread, except the reading, which runs on the global queue. The
-// completion replaces the item's children in every case (an empty list on failure).
+// completion replaces the item's children in every case (an empty list on failure);
+// an every-entry listing keeps its dot names out of children() (see everyChildren()).
 #pragma once
 
 #include <functional>

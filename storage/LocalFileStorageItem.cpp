@@ -63,6 +63,29 @@ std::shared_ptr<StorageRequest> LocalFileStorageItem::enumEveryChildRequest(Stor
         local->localPath(), std::static_pointer_cast<LocalFileStorageItem>(local->shared_from_this()), true);
 }
 
+std::optional<StorageItem::Children> LocalFileStorageItem::everyChildren(const StorageItem& item)
+{
+    const auto* local = dynamic_cast<const LocalFileStorageItem*>(&item);
+    return local ? local->m_everyChildren : item.children();
+}
+
+void LocalFileStorageItem::setChildren(Children children, bool everyEntry)
+{
+    if (!everyEntry) {
+        m_children = std::move(children);
+        m_everyChildren.reset();
+        return;
+    }
+    // The shown ones are the same items, so a window and the engine agree on identity.
+    Children shown;
+    for (const auto& child : children) {
+        if (!isHiddenName(child->name()))
+            shown.push_back(child);
+    }
+    m_children = std::move(shown);
+    m_everyChildren = std::move(children);
+}
+
 std::shared_ptr<StorageRequest> LocalFileStorageItem::downloadRequest(const std::optional<std::string>& relativePath,
                                                                       std::shared_ptr<StorageWriteStream> stream,
                                                                       const std::string& streamName, bool)

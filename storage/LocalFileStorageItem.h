@@ -46,9 +46,19 @@ public:
     std::shared_ptr<StorageRequest> enumChildrenRequest() override;
     // The listing that copies, moves, deletes and path lookups work from: a local
     // folder lists every entry, dot names included, so nothing is left behind or
-    // missed; other storages list as always. Its children replace the cached ones.
+    // missed; other storages list as always. Read its result with everyChildren():
+    // children() takes only the entries a window shows.
     static std::shared_ptr<StorageRequest> enumEveryChildRequest(StorageItem& item);
-    void clearChildren() override { m_children.reset(); }
+    // Of a local folder, the entries of its last enumEveryChildRequest (none after a
+    // window's listing or clearChildren()); of other storages, children().
+    static std::optional<Children> everyChildren(const StorageItem& item);
+    // A name a window does not show.
+    static bool isHiddenName(const std::string& name) { return !name.empty() && name.front() == '.'; }
+    void clearChildren() override
+    {
+        m_children.reset();
+        m_everyChildren.reset();
+    }
     std::shared_ptr<StorageRequest> downloadRequest(const std::optional<std::string>& relativePath,
                                                     std::shared_ptr<StorageWriteStream> stream,
                                                     const std::string& streamName, bool notifies) override;
@@ -64,8 +74,9 @@ public:
     std::shared_ptr<StorageRequest> setPermissionRequest(StoragePermission permission) override;
     std::string publicURL(bool) const override { return {}; }
 
-    // Set by the listing, on the main thread.
-    void setChildren(Children children) { m_children = std::move(children); }
+    // Set by the listing, on the main thread. `everyEntry`: the listing holds dot names,
+    // which stay out of children().
+    void setChildren(Children children, bool everyEntry);
 
 private:
     // A finished upload from another storage is a download for the source's account.
@@ -78,6 +89,7 @@ private:
     const std::optional<std::uint64_t> m_size;
     const std::optional<Date> m_date;
     std::optional<Children> m_children;
+    std::optional<Children> m_everyChildren;
 };
 
 // The root of the local disk, "/".

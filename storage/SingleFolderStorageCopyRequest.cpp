@@ -129,7 +129,8 @@ void SingleFolderStorageCopyRequest::findNewFolder()
 {
     std::shared_ptr<StorageItem> newFolder = m_firstNewFolderItem;
     if (!newFolder) {
-        for (const auto& child : m_toFolderItem->children().value_or(StorageItem::Children{})) {
+        const auto listed = LocalFileStorageItem::everyChildren(*m_toFolderItem);
+        for (const auto& child : listed.value_or(StorageItem::Children{})) {
             if (child->isFolder() && StorageItemUtil::sameName(child->displayName(), m_folderName)) {
                 newFolder = child;
                 break;
@@ -152,7 +153,7 @@ void SingleFolderStorageCopyRequest::findNewFolder()
 
 void SingleFolderStorageCopyRequest::makeChildRequests(const std::shared_ptr<StorageItem>& newFolder)
 {
-    const auto children = m_fromFolderItem->children();
+    const auto children = LocalFileStorageItem::everyChildren(*m_fromFolderItem);
     if (!children) {
         completeLater(StorageError(StorageError::Code::fileOrFolderRemoved, ""));
         return;

@@ -79,7 +79,7 @@ void SingleFolderStorageDeleteRequest::runStep(std::shared_ptr<StorageRequest> r
 
 void SingleFolderStorageDeleteRequest::makeDeleteRequests()
 {
-    const auto children = m_folderItem->children();
+    const auto children = LocalFileStorageItem::everyChildren(*m_folderItem);
     if (!children) {
         completeLater(StorageError(StorageError::Code::fileOrFolderRemoved, ""));
         return;

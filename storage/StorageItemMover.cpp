@@ -41,7 +41,7 @@ void StorageItemMover::listed(const std::optional<StorageError>& error)
     const std::string& part = m_pathParts[m_pathIndex];
     // A storage that answers no children after a successful listing has nothing to
     // find in them either.
-    if (const auto children = m_storageItem->children()) {
+    if (const auto children = LocalFileStorageItem::everyChildren(*m_storageItem)) {
         for (const auto& child : *children) {
             const std::string name = m_useDisplayName ? child->displayName() : child->name();
             if (StorageItemUtil::sameName(name, part)) {

@@ -6,6 +6,7 @@
 #include "lib/SystemInfos.h"
 #include "storage/InternalPathToStorageItem.h"
 #include "storage/SingleFileStorageCopyRequest.h"
+#include "storage/SingleFolderStorageCopyRequest.h"
 #include "storage/SingleFolderStorageDeleteRequest.h"
 #include "storage/StorageCopyRequestDelegate.h"
 #include "support/MemoryStorage.h"
@@ -287,6 +288,86 @@ TEST_F(LocalFileCopyTest, AFolderDeleteTakesALinkToAFolderAsALinkAtAnyDepth)
         EXPECT_TRUE(readFile(outside / "sub" / "deep.txt") == patternBytes(20));
         EXPECT_TRUE(readFile(outside / ".hidden") == patternBytes(30));
         fs::remove_all(outside);
+    }
+}
+
+// The dot names among the cached children of `item` and of every cached folder below
+// it, as paths; nothing is listed.
+std::vector<std::string> cachedDotNames(const std::shared_ptr<StorageItem>& item, const std::string& path = "")
+{
+    std::vector<std::string> found;
+    for (const auto& child : item->children().value_or(StorageItem::Children{})) {
+        const std::string childPath = path + "/" + child->name();
+        if (child->name().front() == '.')
+            found.push_back(childPath);
+        const auto below = cachedDotNames(child, childPath);
+        found.insert(found.end(), below.begin(), below.end());
+    }
+    return found;
+}
+
+TEST_F(LocalFileCopyTest, WhatCopiesMovesDeletesAndPathLookupsListKeepsDotNamesOutOfWhatAWindowShows)
+{
+    using Checked = std::vector<std::shared_ptr<StorageItem>>;
+    // Each runs one engine walk over source()/"project" and answers the folders whose
+    // cached children a window would show next.
+    struct Case {
+        const char* label;
+        std::function<Checked(const std::shared_ptr<StorageItem>& project, const std::shared_ptr<StorageItem>& to)>
+            run;
+    };
+    const auto folderCopy = [](bool moves) {
+        return [moves](const std::shared_ptr<StorageItem>& project, const std::shared_ptr<StorageItem>& to) {
+            const auto outcome = runRequest(std::make_shared<SingleFolderStorageCopyRequest>(
+                project, to, std::nullopt, std::weak_ptr<StorageCopyRequestDelegate>(), true, moves, false));
+            EXPECT_TRUE(outcome.keptContract()) << outcome.summary();
+            EXPECT_FALSE(outcome.error) << outcome.error->description();
+            return Checked{project, to};
+        };
+    };
+    const std::vector<Case> cases{
+        {"copy", folderCopy(false)},
+        {"move", folderCopy(true)},
+        {"delete",
+         [](const std::shared_ptr<StorageItem>& project, const std::shared_ptr<StorageItem>&) {
+             const auto outcome = runRequest(std::make_shared<SingleFolderStorageDeleteRequest>(project, false));
+             EXPECT_TRUE(outcome.keptContract()) << outcome.summary();
+             EXPECT_FALSE(outcome.error) << outcome.error->description();
+             return Checked{project};
+         }},
+        {"hidden path lookup",
+         [this](const std::shared_ptr<StorageItem>&, const std::shared_ptr<StorageItem>&) {
+             std::shared_ptr<StorageItem> root;
+             const auto config = resolved(source() / "project" / ".git" / "config", root);
+             EXPECT_TRUE(config && config->name() == "config");
+             return Checked{root};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(source() / "project");
+        fs::remove_all(destination());
+        fs::create_directories(source() / "project" / ".git");
+        fs::create_directories(source() / "project" / "sub");
+        fs::create_directories(destination());
+        writeFile(source() / "project" / ".git" / "config", patternBytes(30, 1));
+        writeFile(source() / "project" / ".env", patternBytes(20, 2));
+        writeFile(source() / "project" / "sub" / ".hidden", patternBytes(10, 3));
+        writeFile(source() / "project" / "sub" / "b.txt", patternBytes(40, 4));
+        writeFile(destination() / ".keep", patternBytes(5, 5));
+
+        const ItemChain fromChain(source());
+        const ItemChain toChain(destination());
+        const auto project = listed(fromChain, "project");
+        ASSERT_TRUE(project);
+        for (const auto& folder : c.run(project, toChain.folder())) {
+            EXPECT_EQ(cachedDotNames(folder), std::vector<std::string>{}) << "cached in " << folder->name();
+            // A window lists a folder it shows again; that listing hides them as well.
+            if (folder->children() && fs::is_directory(static_cast<LocalFileStorageItem&>(*folder).localPath())) {
+                EXPECT_FALSE(runRequest(folder->enumChildrenRequest()).error);
+                EXPECT_EQ(cachedDotNames(folder), std::vector<std::string>{}) << "listed in " << folder->name();
+            }
+        }
     }
 }
 

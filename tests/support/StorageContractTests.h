@@ -334,7 +334,7 @@ inline std::map<std::string, std::shared_ptr<StorageItem>> everyChild(const std:
     std::map<std::string, std::shared_ptr<StorageItem>> byName;
     const auto outcome = runRequest(LocalFileStorageItem::enumEveryChildRequest(*folder));
     EXPECT_TRUE(outcome.completed() && !outcome.error) << "list " << folder->displayName();
-    for (const auto& child : folder->children().value_or(StorageItem::Children{}))
+    for (const auto& child : LocalFileStorageItem::everyChildren(*folder).value_or(StorageItem::Children{}))
         byName[child->displayName()] = child;
     return byName;
 }
