@@ -9,8 +9,8 @@
 // application. Main thread only.
 //
 // The commands act on the shown view's selection through the selection rules below.
-// The transfer and delete bodies, the choosers, the error alert and the two sheets are
-// virtual and do nothing here: the queued-request and sheet code fills them in.
+// The transfer and delete bodies, the choosers and the error alert are virtual and do
+// nothing here: the queued-request code fills them in.
 #pragma once
 
 #include <QIcon>
@@ -160,9 +160,10 @@ public:
     virtual void chooseDestinationAndDownload() {}
     // The upload of chosen local files into the target folder.
     virtual void chooseFilesAndUpload() {}
-    // The create-folder sheet for the folder and the rename sheet for the item.
-    virtual void presentCreateFolderSheet(const std::shared_ptr<StorageItem>&) {}
-    virtual void presentRenameSheet(const std::shared_ptr<StorageItem>&) {}
+    // The create-folder sheet for the folder and the rename sheet for the item, on
+    // this window; they run the item's request themselves.
+    virtual void presentCreateFolderSheet(const std::shared_ptr<StorageItem>& folder);
+    virtual void presentRenameSheet(const std::shared_ptr<StorageItem>& item);
 
     // StorageViewAccessor; openParentFolder is this class's, the others the commands'.
     void downloadItems(const Items&, const std::string&) override {}
