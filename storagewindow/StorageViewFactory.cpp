@@ -3,6 +3,7 @@
 #include <map>
 
 #include "storagewindow/StorageView.h"
+#include "storagewindow/iconview/StorageIconView.h"
 
 namespace {
 
@@ -13,12 +14,14 @@ std::map<StorageViewType, StorageViewFactory::Maker>& replacedMakers()
 }
 
 // The list view and the icon view join here as they are built.
-StorageView* makeBuiltIn(StorageViewType type, QWidget*, StorageViewDelegate*, StorageViewAccessor*)
+StorageView* makeBuiltIn(StorageViewType type, QWidget* parent, StorageViewDelegate* delegate,
+                         StorageViewAccessor* accessor)
 {
     switch (type) {
     case StorageViewType::list:
-    case StorageViewType::icon:
         return nullptr;
+    case StorageViewType::icon:
+        return new StorageIconView(parent, delegate, accessor);
     }
     return nullptr;
 }

@@ -1,0 +1,57 @@
+// The rows of the icon view: one per cached child of the shown folder, in the sort
+// order. The model keeps its own snapshot of the sorted children, taken at reload():
+// the tree changes before it tells, and a cache dropped under the view must not leave
+// rows standing over nothing. Every tree notice then changes the snapshot inside the
+// matching begin/end calls, rows found by identity. Rows answer STORAGE_ITEM_ROLE and
+// the display name.
+//
+// Owned by the icon view (Qt parent). Main thread only.
+#pragma once
+
+#include <QAbstractListModel>
+#include <memory>
+#include <vector>
+
+#include "storage/StorageItem.h"
+#include "storagewindow/StorageViewType.h"
+
+class StorageIconViewModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using Items = std::vector<std::shared_ptr<StorageItem>>;
+
+    explicit StorageIconViewModel(QObject* parent = nullptr);
+
+    // The folder and order the next reload() shows.
+    void setRootItem(const std::shared_ptr<StorageItem>& root) { m_rootItem = root; }
+    void setSortOrder(StorageViewSortOrder order) { m_sortOrder = order; }
+    // A new snapshot of the shown folder's cached children (none when not cached).
+    void reload();
+
+    // Null outside the rows.
+    std::shared_ptr<StorageItem> itemAt(int row) const;
+    // The row showing that very object, or -1.
+    int rowOf(const StorageItem* item) const;
+    const Items& items() const { return m_items; }
+
+    void itemDidChange(const std::shared_ptr<StorageItem>& item);
+    void didAddChild(const std::shared_ptr<StorageItem>& parent, const std::shared_ptr<StorageItem>& child);
+    void didRemoveChild(const std::shared_ptr<StorageItem>& parent, const std::shared_ptr<StorageItem>& child);
+    void didReplaceChild(const std::shared_ptr<StorageItem>& parent, const std::shared_ptr<StorageItem>& oldChild,
+                         const std::shared_ptr<StorageItem>& newChild);
+    void didRemoveChildren(const std::shared_ptr<StorageItem>& parent);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    bool isShownFolder(const std::shared_ptr<StorageItem>& item) const;
+    // Where the child goes among the rows to keep them sorted.
+    int insertionRow(const std::shared_ptr<StorageItem>& child) const;
+    void insertRow(const std::shared_ptr<StorageItem>& child);
+
+    std::shared_ptr<StorageItem> m_rootItem;
+    StorageViewSortOrder m_sortOrder = StorageViewSortOrder::none;
+    Items m_items;
+};
