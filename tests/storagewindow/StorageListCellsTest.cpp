@@ -181,6 +181,14 @@ TEST(StorageListCellsTest, AnUploadingRowShowsAPieAtTheNameCellsRightEndUntilIts
     EXPECT_GT(countPixels(image, QRect(centre.x() + 1, centre.y() - quarter - 1, quarter, quarter), isFill), quarter);
     EXPECT_EQ(countPixels(image, QRect(centre.x() - quarter, centre.y() + 1, quarter, quarter), isFill), 0);
 
+    // A name that fills the column ends before the square.
+    tree.longName->m_state = StorageItemState::normal;
+    const QString wholeWidth = textIn(paintedTexts(*list.view->viewport()), list.view->visualRect(list.indexOf(tree.longName)));
+    tree.longName->m_state = StorageItemState::uploading;
+    const QString beforeSquare = textIn(paintedTexts(*list.view->viewport()), list.view->visualRect(list.indexOf(tree.longName)));
+    EXPECT_LT(beforeSquare.size(), wholeWidth.size());
+    tree.longName->m_state = StorageItemState::normal;
+
     // The upload ends and the row is reloaded: the indicator goes.
     tree.uploading->m_state = StorageItemState::normal;
     tree.uploading->m_progress.reset();
