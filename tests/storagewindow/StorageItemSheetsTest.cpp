@@ -14,18 +14,15 @@
 #include "platform/Dispatch.h"
 #include "storagewindow/CreateFolderViewController.h"
 #include "storagewindow/RenameViewController.h"
-#include "tests/storagewindow/StorageWindowTestSupport.h"
+#include "tests/storagewindow/StorageItemSheetTestSupport.h"
 
 namespace {
 
 using namespace storagewindowtest;
 using testsupport::ManualStorageRequest;
 using Code = StorageError::Code;
-
-QString text(StringID id)
-{
-    return QString::fromStdString(StringManager::shared().string(SystemInfos::effectiveLanguage(), id));
-}
+using sheettest::SheetHost;
+using sheettest::text;
 
 // An item that records the requests made of it and answers each with a request the
 // test completes.
@@ -117,44 +114,13 @@ void drainMainQueue()
 
 class StorageItemSheetTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        previousLanguage = SystemInfos::language();
-        SystemInfos::setLanguage(Language::en);
-        host->resize(600, 400);
-        host->show();
-        host->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host));
-    }
-    void TearDown() override
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->isVisible() && widget != host)
-                widget->close();
-        host->close();
-        EXPECT_TRUE(gone(host));
-        SystemInfos::setLanguage(previousLanguage);
-    }
+    void SetUp() override { ASSERT_TRUE(sheets.setUp()); }
+    void TearDown() override { sheets.tearDown(); }
 
-    // Presents the sheet on the host and answers it once it is the active modal window.
     template <class Sheet>
     Sheet* present(const std::shared_ptr<StorageItem>& item)
     {
-        (new Sheet(item))->presentAsSheet(host);
-        Sheet* sheet = nullptr;
-        testsupport::pumpUntil([&] {
-            sheet = dynamic_cast<Sheet*>(QApplication::activeModalWidget());
-            return sheet && sheet->isActiveWindow();
-        });
-        return sheet;
-    }
-
-    static QMessageBox* alertOn(QWidget* sheet)
-    {
-        for (QMessageBox* box : sheet->findChildren<QMessageBox*>())
-            if (box->isVisible())
-                return box;
-        return nullptr;
+        return sheets.present<Sheet>(item);
     }
 
     static std::vector<QComboBox*> popUps(const CreateFolderViewController* sheet)
@@ -163,8 +129,7 @@ protected:
         return {found.begin(), found.end()};
     }
 
-    Language previousLanguage = Language::system;
-    QPointer<WindowBase> host = new WindowBase;
+    sheettest::SheetHost sheets;
 };
 
 TEST_F(StorageItemSheetTest, PlainFolderSheetTakesTheNameAsTypedOnceItIsNotEmpty)
@@ -172,7 +137,7 @@ TEST_F(StorageItemSheetTest, PlainFolderSheetTakesTheNameAsTypedOnceItIsNotEmpty
     const auto folder = std::make_shared<SheetItem>("docs", true);
     QPointer sheet = present<CreateFolderViewController>(folder);
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->parentWidget(), host.data());
+    EXPECT_EQ(sheet->parentWidget(), sheets.host.data());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->titleLabel->text(), text(StringID::createFolderTitle));
     EXPECT_EQ(sheet->folderNameLabel->text(), text(StringID::createFolderNameTitle));
@@ -348,7 +313,7 @@ TEST_F(StorageItemSheetRunTest, ARunningRequestLocksTheSheetAndAnErrorGivesItBac
 
         item->requests[0]->finish(StorageError(Code::duplicateNewName, "already there"));
         QMessageBox* box = nullptr;
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return (box = alertOn(sheet)) != nullptr; }));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return (box = SheetHost::alertOn(sheet)) != nullptr; }));
         EXPECT_EQ(box->text().toStdString(), StringManager::shared().errorText(Code::duplicateNewName).value());
         EXPECT_EQ(box->informativeText(), "already there");
         // Still locked while the alert is up.
@@ -382,7 +347,7 @@ TEST_F(StorageItemSheetRunTest, AnErrorWithoutATextShowsNoAlertAndGivesTheSheetB
         ASSERT_EQ(item->requests.size(), 1u);
         item->requests[0]->finish(StorageError(Code::nothing, ""));
         ASSERT_TRUE(testsupport::pumpUntil([&] { return d.field(sheet)->isEnabled(); }));
-        EXPECT_EQ(alertOn(sheet), nullptr);
+        EXPECT_EQ(SheetHost::alertOn(sheet), nullptr);
         sheet->close();
         EXPECT_TRUE(gone(sheet));
     }
@@ -416,7 +381,6 @@ TEST_F(StorageItemSheetRunTest, EndingTheSheetWhileItRunsCancelsTheRequestAndIts
             EXPECT_TRUE(gone(sheet));
             request->finish(StorageError(Code::canceled, ""));
             drainMainQueue();
-            EXPECT_EQ(alertOn(host), nullptr);
             for (QWidget* widget : QApplication::topLevelWidgets())
                 EXPECT_FALSE(widget->isVisible() && qobject_cast<QMessageBox*>(widget));
         }
