@@ -142,9 +142,21 @@ bool StorageIconCollectionViewItemView::isInFocusedView() const
     return grid && grid->isFocusedGrid();
 }
 
+bool StorageIconCollectionViewItemView::isOnDarkBackground() const
+{
+    const StorageIconCollectionView* grid = m_collectionViewItem ? m_collectionViewItem->collectionView() : nullptr;
+    return grid && grid->palette().color(QPalette::Base).lightness() < 128;
+}
+
 DrawContext StorageIconCollectionViewItemView::nameDrawContext() const
 {
-    return DrawContext(isInFocusedView() && isHighlighted() ? QColor(Qt::white) : TEXT_COLOR);
+    const bool highlighted = isHighlighted();
+    if (highlighted && isInFocusedView())
+        return DrawContext(QColor(Qt::white));
+    // The dark grey would vanish on a dark palette's background, though not on the pill.
+    if (!highlighted && isOnDarkBackground())
+        return DrawContext(m_collectionViewItem->collectionView()->palette().color(QPalette::Text));
+    return DrawContext(TEXT_COLOR);
 }
 
 void StorageIconCollectionViewItemView::drawItem(QPainter& painter, QSize size, bool forHitTest) const
@@ -232,7 +244,8 @@ void StorageIconCollectionViewItemView::drawSubText(QPainter& painter, const QRe
     }
     if (text.isEmpty())
         return;
-    const DrawContext context(QColor(Qt::blue), DrawContext().m_fontSize * SUB_TEXT_SCALE);
+    const QColor blue(Qt::blue);
+    const DrawContext context(isOnDarkBackground() ? blue.lighter(170) : blue, DrawContext().m_fontSize * SUB_TEXT_SCALE);
     context.drawText(painter, text, QRectF(rect), DrawContext::Alignment::center);
 }
 

@@ -71,12 +71,14 @@ public:
     // The name pill for the measured name; the second line is the same size below it.
     static QRect namePillRect(QSize size, double nameWidth, double nameHeight);
 
-    // For the name: white on the pill of a focused view, else the cell text colour.
+    // For the name: white on the pill of a focused view, else the cell text colour (the
+    // palette's text colour on a dark background).
     DrawContext nameDrawContext() const;
 
 private:
     bool isHighlighted() const;
     bool isInFocusedView() const;
+    bool isOnDarkBackground() const;
     void drawSubText(QPainter& painter, const QRect& rect) const;
 
     std::shared_ptr<StorageItem> m_storageItem;

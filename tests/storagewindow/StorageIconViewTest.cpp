@@ -514,3 +514,23 @@ TEST_F(IconViewTest, TheUploadBarFollowsTheItemAtItsPosition)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IconViewTest, OnADarkPaletteUnselectedNamesAreLight)
+{
+    const auto root = std::make_shared<TestItem>("root", true);
+    const auto file = addChild(root, "a-name.txt", false);
+    ShownIcons shown(root);
+    QPalette dark = shown.grid()->palette();
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(240, 240, 240));
+    shown.grid()->setPalette(dark);
+    const QRect tile = shown.tileRect(file);
+    const QRect name(tile.left(), tile.top() + Tile::HEIGHT - Tile::NAME_BOTTOM, Tile::NAME_WIDTH, nameHeight());
+    const TextPixels pixels = textPixels(shown.render(), name);
+    EXPECT_GT(pixels.lighter, 10);
+    EXPECT_EQ(pixels.darker, 0);
+}
+
+}  // namespace
