@@ -1,7 +1,29 @@
-#include <cstdio>
+// quillmere: the application. Lives in the tray (or as a window where the desktop has
+// none) until it is told to quit, by the user, a signal or a later start.
+#include <QApplication>
+#include <QTimer>
+#include <memory>
 
-int main()
+#include "application/AppDelegate.h"
+#include "application/TerminationSignals.h"
+#include "lib/QtMainQueueDriver.h"
+
+int main(int argc, char** argv)
 {
-    std::puts("Quillmere: the application is not built yet.");
-    return 0;
+    // The agreement's web view shares its GL context; this must precede the application object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QtMainQueueDriver::install();
+
+    const auto delegate = std::make_shared<AppDelegate>();
+    Application::setShared(delegate);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [delegate] { delegate->applicationWillTerminate(); });
+    TerminationSignals terminationSignals([](int) { QCoreApplication::quit(); });
+
+    // From inside the event loop, so that a quit during start-up is not lost.
+    QTimer::singleShot(0, &application, [delegate] { delegate->applicationDidFinishLaunching(); });
+    const int status = application.exec();
+    Application::setShared(nullptr);
+    return status;
 }

@@ -1,0 +1,195 @@
+#include "application/AppDelegate.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "application/InitializeInfoDownloadWindowStarter.h"
+#include "lib/BundleIdentifier.h"
+#include "lib/BundleVersion.h"
+#include "lib/DateUtil.h"
+#include "lib/Logger.h"
+#include "lib/StandardUserDefaults.h"
+#include "lib/SystemInfos.h"
+#include "lib/UserNotificationCenter.h"
+#include "lib/view/Window.h"
+#include "preferences/InstanceSocketClient.h"
+#include "vellumcrate/InitializeInfo.h"
+
+namespace {
+
+constexpr const char* LOG_LEVEL_KEY = "loglevel";
+constexpr const char* DEFAULT_LOG_LEVEL = "information";
+constexpr const char* NEXT_VERSION_CHECK_KEY = "nextversioncheck";
+
+void log(const std::string& message, Logger::LogLevel level)
+{
+    applicationLog(std::string(AppDelegate::LOG) + message, level);
+}
+
+// The install root: the folder above the program's bin/.
+std::string installRoot()
+{
+    QDir folder(QCoreApplication::applicationDirPath());
+    folder.cdUp();
+    return folder.absolutePath().toStdString();
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(Clock clock, std::function<void()> terminate)
+    : m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })),
+      m_terminate(terminate ? std::move(terminate) : std::function<void()>([] { QCoreApplication::quit(); })),
+      m_initializeInfo(std::make_shared<InitializeInfo>()),
+      m_historyStore(std::make_shared<HistoryStore>())
+{
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::terminate() { m_terminate(); }
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    const std::string logFolder = SystemInfos::applicationDataPath() + "/log";
+    SystemInfos::createDirectory(logFolder);
+    const auto levelName = standardUserDefaults().string(LOG_LEVEL_KEY).value_or(DEFAULT_LOG_LEVEL);
+    setApplicationLogger(std::make_shared<Logger>(logFolder + LOG_FILE_NAME, levelName));
+
+    if (!guardSingleInstance()) {
+        terminate();
+        return;
+    }
+
+    SystemInfos::loadLanguageSetting();
+    log(":start " + BundleVersion::shortVersion() + "(" + BundleVersion::build() + ")", Logger::LogLevel::notice);
+
+    if (m_initializeInfo->load())
+        initialize();
+    else
+        openInitializeInfoDownloadWindow();
+}
+
+bool AppDelegate::guardSingleInstance()
+{
+    m_instanceGuard = std::make_unique<InstanceGuard>();
+    switch (m_instanceGuard->acquire(applicationBundleIdentifier)) {
+    case InstanceGuard::Outcome::acquired:
+        m_instanceGuard->setBundlePath(installRoot());
+        QObject::connect(m_instanceGuard.get(), &InstanceGuard::activateRequested, [this] { activate(); });
+        QObject::connect(m_instanceGuard.get(), &InstanceGuard::quitRequested, [this] { terminate(); });
+        return true;
+    case InstanceGuard::Outcome::otherRunning:
+        if (const auto path = InstanceGuard::socketPath(applicationBundleIdentifier))
+            InstanceSocketClient::send(*path, InstanceGuard::ACTIVATE, false);
+        return false;
+    case InstanceGuard::Outcome::unguarded:
+        m_instanceGuard.reset();
+        log(":no runtime folder for the instance lock; more than one instance may run", Logger::LogLevel::warning);
+        return true;
+    }
+    return true;
+}
+
+void AppDelegate::activate()
+{
+    if (m_initializeInfoDownloadWindow) {
+        m_initializeInfoDownloadWindow->show();
+        m_initializeInfoDownloadWindow->raise();
+        m_initializeInfoDownloadWindow->activateWindow();
+    }
+}
+
+void AppDelegate::openInitializeInfoDownloadWindow()
+{
+    log(":open initialize info download window", Logger::LogLevel::notice);
+    QWidget* window = Window::loadWindowController("InitializeInfoDownloadWindow");
+    auto* starter = dynamic_cast<InitializeInfoDownloadWindowStarter*>(window);
+    std::weak_ptr<AppDelegate> weakSelf = shared_from_this();
+    auto completion = [weakSelf](bool accepted) {
+        const auto self = weakSelf.lock();
+        if (!self)
+            return;
+        self->m_initializeInfoDownloadWindow.clear();
+        if (accepted) {
+            log(":aggree initialize info", Logger::LogLevel::notice);
+            self->initialize();
+        } else {
+            log(":download initialize info failed", Logger::LogLevel::error);
+            self->terminate();
+        }
+    };
+    if (!starter) {
+        // Without the window nothing can be agreed to: the same end as a failed download.
+        if (window)
+            window->close();
+        completion(false);
+        return;
+    }
+    m_initializeInfoDownloadWindow = window;
+    window->show();
+    window->raise();
+    window->activateWindow();
+    starter->start(m_initializeInfo, completion);
+}
+
+void AppDelegate::initialize()
+{
+    // Accounts, the Dock-icon switch, the account window and the popover come with
+    // their own operations.
+    m_historyStore->setAccessor(std::weak_ptr<HistoryStoreAccessor>(shared_from_this()));
+    m_historyStore->load();
+
+    std::weak_ptr<AppDelegate> weakSelf = shared_from_this();
+    m_timer = std::make_unique<ScheduledTimer>(TIMER_INTERVAL_SECONDS, [weakSelf](ScheduledTimer&) {
+        if (const auto self = weakSelf.lock())
+            self->processTimer();
+    });
+
+    auto& defaults = standardUserDefaults();
+    auto due = DateUtil::date(defaults.string(NEXT_VERSION_CHECK_KEY));
+    if (!due)
+        due = m_clock() + FIRST_VERSION_CHECK_DELAY;
+    m_checkUpdateDate = due;
+    const auto dueText = DateUtil::string(due).value_or("");
+    defaults.set(NEXT_VERSION_CHECK_KEY, dueText);
+    log(":next check new version " + dueText, Logger::LogLevel::information);
+
+    m_timer->fire();
+    m_initialized = true;
+}
+
+void AppDelegate::processTimer()
+{
+    const Date now = m_clock();
+    if (m_checkUpdateDate && now >= *m_checkUpdateDate) {
+        m_checkUpdateDate.reset();
+        checkNewVersion();
+    }
+}
+
+void AppDelegate::checkNewVersion() {}
+
+void AppDelegate::finalize()
+{
+    if (!m_initialized)
+        return;
+    m_timer.reset();
+    applicationIsTerminating = true;
+    m_historyStore->save();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    finalize();
+    if (const auto logger = applicationLogger()) {
+        log(":exit", Logger::LogLevel::notice);
+        logger->stop();
+        setApplicationLogger(nullptr);
+    }
+}
+
+std::shared_ptr<Account> AppDelegate::accountOfStorageItem(const StorageItem&) const { return nullptr; }
+
+void AppDelegate::addHistories(const std::shared_ptr<Account>&, const VellumcrateNotifies&) {}
+
+void AppDelegate::internalStorageItem(const std::string&, Completion) {}

@@ -1,0 +1,77 @@
+// The root of the application: start-up (log, one instance, language, initialization
+// information), initialize, the 10-second timer with the version-check schedule, and
+// termination, which saves what initialize loaded.
+//
+// Owner: the program's main, made by std::make_shared and plugged in as the shared
+// Application until exit. Threads: main thread only.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "accountwindow/HistoryStore.h"
+#include "application/InstanceGuard.h"
+#include "lib/ScheduledTimer.h"
+#include "storage/Application.h"
+
+class InitializeInfo;
+
+class AppDelegate : public Application,
+                    public HistoryStoreAccessor,
+                    public std::enable_shared_from_this<AppDelegate> {
+public:
+    using Date = std::chrono::system_clock::time_point;
+    using Clock = std::function<Date()>;
+
+    static constexpr const char* LOG = "application";
+    static constexpr double TIMER_INTERVAL_SECONDS = 10.0;
+    static constexpr std::chrono::seconds FIRST_VERSION_CHECK_DELAY {60};
+
+    // `clock` answers the current time (tests move it); `terminate` asks the application
+    // to quit (QCoreApplication::quit by default).
+    explicit AppDelegate(Clock clock = {}, std::function<void()> terminate = {});
+    ~AppDelegate() override;
+
+    // The platform's entries.
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+
+    void openInitializeInfoDownloadWindow();
+    void initialize();
+    void finalize();
+    void processTimer();
+
+    // Filled by the version check; a test sees when it is asked for.
+    virtual void checkNewVersion();
+
+    bool isInitialized() const { return m_initialized; }
+    std::optional<Date> checkUpdateDate() const { return m_checkUpdateDate; }
+    const std::shared_ptr<HistoryStore>& historyStore() const { return m_historyStore; }
+    // Brings the application forward for a later start that found this one.
+    void activate();
+
+    // Application
+    std::shared_ptr<Account> accountOfStorageItem(const StorageItem& item) const override;
+    void addHistories(const std::shared_ptr<Account>& account, const VellumcrateNotifies& notifies) override;
+    // HistoryStoreAccessor
+    void internalStorageItem(const std::string& accountID, Completion completion) override;
+
+private:
+    void terminate();
+    bool guardSingleInstance();
+
+    Clock m_clock;
+    std::function<void()> m_terminate;
+    bool m_initialized = false;
+    std::shared_ptr<InitializeInfo> m_initializeInfo;
+    std::shared_ptr<HistoryStore> m_historyStore;
+    std::unique_ptr<ScheduledTimer> m_timer;
+    std::optional<Date> m_checkUpdateDate;
+    QPointer<QWidget> m_initializeInfoDownloadWindow;
+    std::unique_ptr<InstanceGuard> m_instanceGuard;
+};
