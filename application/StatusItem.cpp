@@ -1,0 +1,23 @@
+#include "application/StatusItem.h"
+
+#include <QSystemTrayIcon>
+
+TrayStatusItem::TrayStatusItem(QObject* parent) : StatusItem(parent), m_trayIcon(new QSystemTrayIcon(this))
+{
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            emit clicked();
+    });
+}
+
+TrayStatusItem::~TrayStatusItem() = default;
+
+bool TrayStatusItem::isAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void TrayStatusItem::setIcon(const QIcon& icon)
+{
+    m_trayIcon->setIcon(icon);
+    m_trayIcon->show();
+}
+
+QRect TrayStatusItem::geometry() const { return m_trayIcon->geometry(); }

@@ -1,0 +1,40 @@
+// The application's item in the desktop's tray: its glyph, where it sits, and its
+// clicks. The popover talks only to this, so tests give it a fake.
+//
+// Owner: the popover. Threads: main thread only.
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QRect>
+
+class StatusItem : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~StatusItem() override = default;
+
+    virtual void setIcon(const QIcon& icon) = 0;
+    // The item's place on the screen; empty when the tray does not tell.
+    virtual QRect geometry() const = 0;
+
+signals:
+    void clicked();
+};
+
+// The QSystemTrayIcon behind the real status item; shown from creation on.
+class TrayStatusItem : public StatusItem {
+    Q_OBJECT
+public:
+    explicit TrayStatusItem(QObject* parent = nullptr);
+    ~TrayStatusItem() override;
+
+    // Whether the desktop offers a tray at all.
+    static bool isAvailable();
+
+    void setIcon(const QIcon& icon) override;
+    QRect geometry() const override;
+
+private:
+    class QSystemTrayIcon* m_trayIcon;
+};
