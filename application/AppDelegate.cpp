@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "application/InitializeInfoDownloadWindowStarter.h"
+#include "application/StatusItem.h"
 #include "lib/BundleIdentifier.h"
 #include "lib/BundleVersion.h"
 #include "lib/DateUtil.h"
@@ -96,6 +97,8 @@ void AppDelegate::activate()
         m_initializeInfoDownloadWindow->show();
         m_initializeInfoDownloadWindow->raise();
         m_initializeInfoDownloadWindow->activateWindow();
+    } else if (m_popover) {
+        m_popover->show(true);
     }
 }
 
@@ -134,8 +137,9 @@ void AppDelegate::openInitializeInfoDownloadWindow()
 
 void AppDelegate::initialize()
 {
-    // Accounts, the Dock-icon switch, the account window and the popover come with
-    // their own operations.
+    // Accounts, the Dock-icon switch and the account window come with their own
+    // operations.
+    m_popover = std::make_unique<Popover>(TrayStatusItem::isAvailable() ? std::make_unique<TrayStatusItem>() : nullptr);
     m_historyStore->setAccessor(std::weak_ptr<HistoryStoreAccessor>(shared_from_this()));
     m_historyStore->load();
 
@@ -175,6 +179,7 @@ void AppDelegate::finalize()
         return;
     m_timer.reset();
     applicationIsTerminating = true;
+    m_popover->close();
     m_historyStore->save();
 }
 

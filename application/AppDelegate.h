@@ -16,6 +16,7 @@
 
 #include "accountwindow/HistoryStore.h"
 #include "application/InstanceGuard.h"
+#include "application/Popover.h"
 #include "lib/ScheduledTimer.h"
 #include "storage/Application.h"
 
@@ -52,6 +53,7 @@ public:
     bool isInitialized() const { return m_initialized; }
     std::optional<Date> checkUpdateDate() const { return m_checkUpdateDate; }
     const std::shared_ptr<HistoryStore>& historyStore() const { return m_historyStore; }
+    Popover* popover() const { return m_popover.get(); }
     // Brings the application forward for a later start that found this one.
     void activate();
 
@@ -69,6 +71,7 @@ private:
     std::function<void()> m_terminate;
     bool m_initialized = false;
     std::shared_ptr<InitializeInfo> m_initializeInfo;
+    std::unique_ptr<Popover> m_popover;
     std::shared_ptr<HistoryStore> m_historyStore;
     std::unique_ptr<ScheduledTimer> m_timer;
     std::optional<Date> m_checkUpdateDate;

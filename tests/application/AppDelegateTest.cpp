@@ -4,6 +4,9 @@
 #include "application/AppDelegate.h"
 #include "application/InitializeInfoDownloadWindowStarter.h"
 #include "application/ApplicationTestSupport.h"
+#include "application/InstanceGuard.h"
+#include "lib/BundleIdentifier.h"
+#include "preferences/InstanceSocketClient.h"
 #include "lib/BundleVersion.h"
 #include "lib/DateUtil.h"
 #include "lib/StandardUserDefaults.h"
@@ -144,6 +147,24 @@ TEST_F(AppDelegateTest, InitializationInformationWindowDecidesBetweenInitializeA
         applicationIsTerminating = false;
     }
     Window::registerWindow("InitializeInfoDownloadWindow", nullptr);
+}
+
+TEST_F(AppDelegateTest, WithoutTrayTheWindowShowsFramedAndALaterStartBringsItBack)
+{
+    apptest::writeInitializeInfoCache();
+    const auto delegate = start();
+    ASSERT_NE(delegate->popover(), nullptr);
+    QWidget* window = delegate->popover()->window();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->windowFlags() & Qt::FramelessWindowHint);
+
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(InstanceSocketClient::send(*InstanceGuard::socketPath(applicationBundleIdentifier), InstanceGuard::ACTIVATE, false));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return window->isVisible(); }));
+
+    delegate->applicationWillTerminate();
+    EXPECT_FALSE(window->isVisible());
 }
 
 }  // namespace
