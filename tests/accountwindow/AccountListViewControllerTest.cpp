@@ -352,8 +352,9 @@ TEST_F(AccountListViewControllerTest, ConnectedAccountAlertComesOnceAfterTheSwit
         drainMainQueue();
         const auto shown = sheets(host.get());
         ASSERT_EQ(shown.size(), c.alert ? 1u : 0u);
-        if (c.alert)
+        if (c.alert) {
             EXPECT_EQ(shown[0]->informativeText(), text(StringID::alertConnectedAccount));
+        }
     }
 }
 
@@ -539,6 +540,36 @@ TEST_F(AccountListViewControllerTest, RowNoticesKeepTheAccountListInStep)
     controller->accountRemoved(1);
     EXPECT_EQ(table->numberOfRows(), 2);
     EXPECT_EQ(controller->accountListView()->rows(), shell->list);
+
+    // Rows below the visible ones are scrolled into view.
+    const auto shown = [table](int row) {
+        const int top = table->rowViewportPosition(row);
+        return top >= 0 && top + table->rowHeight(row) <= table->viewport()->height();
+    };
+    for (int index = 0; index < 30; ++index)
+        shell->list.push_back(makeAccount("More" + std::to_string(index)));
+    table->reloadData();
+    const int last = int(shell->list.size()) - 1;
+    ASSERT_FALSE(shown(last));
+    shell->list.push_back(makeAccount("Last"));
+    controller->accountInserted(last + 1);
+    EXPECT_TRUE(shown(last + 1));
+    EXPECT_EQ(table->selectedRowIndexes(), IndexSet{last + 1});
+    controller->accountUpdated(0);
+    EXPECT_TRUE(shown(0));
+    EXPECT_EQ(table->selectedRowIndexes(), IndexSet{0});
+}
+
+TEST_F(AccountListViewControllerTest, FormSheetOpensOnTheAccountWindow)
+{
+    auto* sheet = new ViewControllerBase;
+    const QPointer<ViewControllerBase> guard(sheet);
+    controller->presentSheet(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->parentWidget(), host.get());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    sheet->close();
+    QTRY_VERIFY(guard.isNull());
 }
 
 TEST_F(AccountListViewControllerTest, ListRequestsPassToTheApplication)
