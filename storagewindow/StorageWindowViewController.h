@@ -8,9 +8,9 @@
 // outlives it. The account, root item, shown folder and queue are shared with the
 // application. Main thread only.
 //
-// The commands act on the shown view's selection through the selection rules below.
-// The transfer and delete bodies, the choosers and the error alert are virtual and do
-// nothing here: the queued-request code fills them in.
+// The commands act on the shown view's selection through the selection rules below
+// and become requests on the account's queue, or open the create-folder and rename
+// sheets.
 #pragma once
 
 #include <QIcon>
@@ -158,11 +158,13 @@ public:
     void contextMenuRemoveSelected() { removeSelected(); }
 
     // The download of the selected items to the Desktop.
-    virtual void downloadSelectedItemsToDesktop() {}
-    // The download of the selection to a chosen place, for a file opened.
-    virtual void chooseDestinationAndDownload() {}
-    // The upload of chosen local files into the target folder.
-    virtual void chooseFilesAndUpload() {}
+    virtual void downloadSelectedItemsToDesktop();
+    // The download of the selection to a chosen place, for a file opened: one file is
+    // saved under a chosen name (the chooser asks before replacing), anything else goes
+    // into a chosen folder.
+    virtual void chooseDestinationAndDownload();
+    // The upload of chosen local files and folders into the target folder.
+    virtual void chooseFilesAndUpload();
     // The create-folder sheet for the folder and the rename sheet for the item, on
     // this window; they run the item's request themselves.
     virtual void presentCreateFolderSheet(const std::shared_ptr<StorageItem>& folder);
@@ -278,6 +280,8 @@ private:
     bool addRequest(const std::shared_ptr<StorageRequest>& request);
     void copyOrMoveLocalFiles(const std::vector<std::string>& localPaths, const std::shared_ptr<StorageItem>& target,
                               bool moves);
+    // One file saved at the path chosen for it.
+    void downloadFileAs(const std::shared_ptr<StorageItem>& item, const std::string& path);
 
     // The kind last asked for; the shown view is of this kind once its maker exists.
     StorageViewType m_viewType = StorageViewType::list;

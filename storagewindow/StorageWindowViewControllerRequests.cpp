@@ -163,3 +163,55 @@ void StorageWindowViewController::queueClearButtonClicked()
     for (const auto& request : finished)
         m_strageRequestQueue->remove(request);
 }
+
+void StorageWindowViewController::downloadSelectedItemsToDesktop()
+{
+    const auto items = selectedItems();
+    if (!items || !m_panels)
+        return;
+    downloadItems(*items, m_panels->desktopPath());
+}
+
+void StorageWindowViewController::chooseDestinationAndDownload()
+{
+    const auto items = selectedItems();
+    if (!items || !m_panels)
+        return;
+    // The answers use the items of this moment, whatever is selected by then.
+    QPointer<StorageWindowViewController> self(this);
+    if (items->size() == 1 && !items->front()->isFolder()) {
+        const auto item = items->front();
+        m_panels->chooseSaveFile(this, item->displayName(), [self, item](std::optional<std::string> path) {
+            if (self && path)
+                self->downloadFileAs(item, *path);
+        });
+        return;
+    }
+    m_panels->chooseFolder(this, [self, items = *items](std::optional<std::string> path) {
+        if (self && path)
+            self->downloadItems(items, *path);
+    });
+}
+
+void StorageWindowViewController::downloadFileAs(const std::shared_ptr<StorageItem>& item, const std::string& path)
+{
+    const auto accessor = requestPathAccessor();
+    if (!accessor)
+        return;
+    // The save chooser has asked about replacing already.
+    addRequest(std::make_shared<SingleFileStorageCopyRequest>(item, Path::parentPath(path), accessor,
+                                                               Path::lastComponents(path, 1), m_copyRequestDelegate,
+                                                               true, false, true));
+}
+
+void StorageWindowViewController::chooseFilesAndUpload()
+{
+    const auto target = targetFolder();
+    if (!target || !target->canUpload() || !m_panels)
+        return;
+    QPointer<StorageWindowViewController> self(this);
+    m_panels->chooseUploadSources(this, [self, target](std::optional<std::vector<std::string>> paths) {
+        if (self && paths)
+            self->copyLocalFiles(*paths, target);
+    });
+}
