@@ -23,6 +23,9 @@ public:
     virtual void downloadItems(const Items& items, const std::string& localFolderPath) = 0;
     // Uploads copies of the local files into the folder item.
     virtual void copyLocalFiles(const std::vector<std::string>& localPaths, const std::shared_ptr<StorageItem>& target) = 0;
+    // Moves the local files into the folder item. No drop asks for it yet (dropped files
+    // are copied), so an accessor may leave it out.
+    virtual void moveLocalFiles(const std::vector<std::string>&, const std::shared_ptr<StorageItem>&) {}
     // Copies or moves the items named by internal paths into the folder item.
     virtual void copyOrMoveItems(const std::vector<std::string>& internalPaths, const std::shared_ptr<StorageItem>& target,
                                  bool moves) = 0;

@@ -16,7 +16,8 @@ void StorageWindow::registerWindow()
     Window::registerWindow(QString::fromLatin1(WINDOW_NAME), [](QObject*) { return std::make_unique<StorageWindow>(); });
 }
 
-StorageWindow::StorageWindow(QWidget* parent, StorageWindowViewController* controller) : WindowBase(parent)
+StorageWindow::StorageWindow(QWidget* parent, StorageWindowViewController* controller)
+    : WindowBase(parent), m_pathAccessor(std::make_shared<StorageWindowPathAccessor>())
 {
     setObjectName(QString::fromLatin1(WINDOW_NAME));
     if (!controller)
@@ -47,10 +48,20 @@ StorageWindow::StorageWindow(QWidget* parent, StorageWindowViewController* contr
     QWidget::setWindowTitle(QString());
 }
 
+void StorageWindow::setAccessor(std::weak_ptr<StorageWindowAccesor> accessor)
+{
+    m_pathAccessor->setAccessor(accessor);
+    m_accessor = std::move(accessor);
+}
+
+void StorageWindow::setAccounts(std::vector<std::shared_ptr<Account>> accounts)
+{
+    m_pathAccessor->setAccounts(std::move(accounts));
+}
+
 std::shared_ptr<StorageItem> StorageWindow::rootStorageItem(const std::shared_ptr<Account>& account) const
 {
-    const auto accessor = m_accessor.lock();
-    return accessor ? accessor->rootStorageItem(account) : nullptr;
+    return m_pathAccessor->rootStorageItem(account);
 }
 
 void StorageWindow::setWindowTitle(const std::optional<std::string>& title)

@@ -19,6 +19,7 @@
 
 #include "lib/view/WindowBase.h"
 #include "storagewindow/StorageWindowAccesor.h"
+#include "storagewindow/StorageWindowPathAccessor.h"
 #include "storagewindow/StorageWindowTitlebarAccessoryViewController.h"
 #include "storagewindow/StorageWindowViewController.h"
 #include "storagewindow/StorageWindowViewControllerAccessor.h"
@@ -44,23 +45,24 @@ public:
     // The logo standing for the document icon; its menu is the path pop-up.
     QToolButton* documentIconButton() const { return m_documentIconButton; }
 
-    void setAccessor(std::weak_ptr<StorageWindowAccesor> accessor) { m_accessor = std::move(accessor); }
+    void setAccessor(std::weak_ptr<StorageWindowAccesor> accessor);
     void setDelegate(std::weak_ptr<StorageWindowDelegate> delegate) { m_delegate = std::move(delegate); }
     void setInitialPath(std::optional<std::string> path) { m_initialPath = std::move(path); }
     const std::optional<std::string>& initialPath() const { return m_initialPath; }
     void setCloseIfInvalidInitialPath(bool close) { m_closeIfInvalidInitialPath = close; }
     bool closeIfInvalidInitialPath() const { return m_closeIfInvalidInitialPath; }
     // The accounts of the account pop-up, in display order.
-    void setAccounts(std::vector<std::shared_ptr<Account>> accounts) { m_accounts = std::move(accounts); }
+    void setAccounts(std::vector<std::shared_ptr<Account>> accounts);
 
     // InternalPathToStorageItemAccessor and StorageWindowViewControllerAccessor.
-    std::vector<std::shared_ptr<Account>> accounts() const override { return m_accounts; }
+    std::vector<std::shared_ptr<Account>> accounts() const override { return m_pathAccessor->accounts(); }
     std::shared_ptr<StorageItem> rootStorageItem(const std::shared_ptr<Account>& account) const override;
     using QWidget::setWindowTitle;
     void setWindowTitle(const std::optional<std::string>& title) override;
     std::shared_ptr<StorageRequestQueue> storageRequestQueue(const std::shared_ptr<Account>& account) const override;
     std::shared_ptr<StorageWindowState> windowState(const std::shared_ptr<Account>& account) const override;
     void showFileInformation(const std::shared_ptr<StorageItem>& item, const std::shared_ptr<Account>& account) override;
+    std::shared_ptr<InternalPathToStorageItemAccessor> requestPathAccessor() const override { return m_pathAccessor; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -76,7 +78,8 @@ private:
     std::weak_ptr<StorageWindowDelegate> m_delegate;
     std::optional<std::string> m_initialPath;
     bool m_closeIfInvalidInitialPath = false;
-    std::vector<std::shared_ptr<Account>> m_accounts;
+    // The accounts, and the roots through m_accessor, for this window and its requests.
+    std::shared_ptr<StorageWindowPathAccessor> m_pathAccessor;
     QToolButton* m_documentIconButton = nullptr;
     QMenu* m_pathMenu = nullptr;
     bool m_closeTold = false;

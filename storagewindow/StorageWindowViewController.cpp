@@ -102,6 +102,8 @@ StorageWindowViewController::StorageWindowViewController(QWidget* parent)
     m_queueButtonOffImage = style()->standardIcon(QStyle::SP_ArrowDown);
     m_queueButtonOnImage = style()->standardIcon(QStyle::SP_ArrowUp);
     connect(queueButton, &QToolButton::clicked, this, &StorageWindowViewController::queueButtonClicked);
+    connect(queueCancelAllButton, &QPushButton::clicked, this, &StorageWindowViewController::queueCancelButtonClicked);
+    connect(queueClearButton, &QPushButton::clicked, this, &StorageWindowViewController::queueClearButtonClicked);
     updateTexts();
     updateTitlebar();
 }

@@ -8,9 +8,9 @@
 // outlives it. The account, root item, shown folder and queue are shared with the
 // application. Main thread only.
 //
-// The commands act on the shown view's selection through the selection rules below.
-// The transfer and delete bodies, the choosers and the error alert are virtual and do
-// nothing here: the queued-request code fills them in.
+// The commands act on the shown view's selection through the selection rules below
+// and become requests on the account's queue, or open the create-folder and rename
+// sheets.
 #pragma once
 
 #include <QIcon>
@@ -29,6 +29,7 @@
 #include "storagewindow/StorageViewAccessor.h"
 #include "storagewindow/StorageViewDelegate.h"
 #include "storagewindow/StorageViewType.h"
+#include "storagewindow/StorageWindowPanels.h"
 #include "storagewindow/StorageWindowTitlebarAccessoryViewControllerDelegate.h"
 
 class Account;
@@ -40,7 +41,9 @@ class QToolButton;
 class StorageItem;
 class StorageItemMover;
 class ConfirmOverwriteWindow;
+class InternalPathToStorageItemAccessor;
 class StorageCopyRequestBase;
+class StorageRequest;
 class StorageRequestQueue;
 class StorageRequestQueueListView;
 class StorageRequestQueueResizeView;
@@ -155,28 +158,38 @@ public:
     void contextMenuRemoveSelected() { removeSelected(); }
 
     // The download of the selected items to the Desktop.
-    virtual void downloadSelectedItemsToDesktop() {}
-    // The download of the selection to a chosen place, for a file opened.
-    virtual void chooseDestinationAndDownload() {}
-    // The upload of chosen local files into the target folder.
-    virtual void chooseFilesAndUpload() {}
+    virtual void downloadSelectedItemsToDesktop();
+    // The download of the selection to a chosen place, for a file opened: one file is
+    // saved under a chosen name (the chooser asks before replacing), anything else goes
+    // into a chosen folder.
+    virtual void chooseDestinationAndDownload();
+    // The upload of chosen local files and folders into the target folder.
+    virtual void chooseFilesAndUpload();
     // The create-folder sheet for the folder and the rename sheet for the item, on
     // this window; they run the item's request themselves.
     virtual void presentCreateFolderSheet(const std::shared_ptr<StorageItem>& folder);
     virtual void presentRenameSheet(const std::shared_ptr<StorageItem>& item);
 
     // StorageViewAccessor; openParentFolder is this class's, the others the commands'.
-    void downloadItems(const Items&, const std::string&) override {}
-    void copyLocalFiles(const std::vector<std::string>&, const std::shared_ptr<StorageItem>&) override {}
-    void copyOrMoveItems(const std::vector<std::string>&, const std::shared_ptr<StorageItem>&, bool) override {}
-    void confirmRemove(const Items&, std::function<void(bool)>) override {}
-    void removeItems(const Items&) override {}
+    // Each of these queues at most one request on the window's queue; a target that is
+    // not a folder takes no local files, while internal paths go to any target.
+    void downloadItems(const Items& items, const std::string& localFolderPath) override;
+    void copyLocalFiles(const std::vector<std::string>& localPaths, const std::shared_ptr<StorageItem>& target) override;
+    void moveLocalFiles(const std::vector<std::string>& localPaths, const std::shared_ptr<StorageItem>& target) override;
+    void copyOrMoveItems(const std::vector<std::string>& internalPaths, const std::shared_ptr<StorageItem>& target,
+                         bool moves) override;
+    // Asks in a sheet; an item that cannot be deleted is named in an alert instead and
+    // the answer is false. A closed controller asks nothing and never answers.
+    void confirmRemove(const Items& items, std::function<void(bool)> completion) override;
+    void removeItems(const Items& items) override;
     void openParentFolder() override;
     QMenu* contextMenu(StorageView*) override { return contextMenu(); }
 
     // StorageViewDelegate: a folder is entered, a file downloaded through a chooser.
     void openItem(StorageView* view, const std::shared_ptr<StorageItem>& item) override;
-    void showError(const StorageError&, std::function<void()>) override {}
+    // The code's text as the informative text, the native message as the main text;
+    // nothing at all for `nothing`.
+    void showError(const StorageError& error, std::function<void()> completion) override;
 
     // The title bar's requests.
     StorageViewSortOrder sortOrder(Sender&) override { return m_sortOrder; }
@@ -193,6 +206,11 @@ public:
     // The overwrite question of a copy started here; answered by the confirmation window.
     virtual void confirmOverwrite(const std::shared_ptr<StorageCopyRequestBase>& request, const std::string& name,
                                   StorageCopyRequestDelegate::Answer answer);
+    // The choosers and the Desktop; FileDialogPanels unless a test puts its own.
+    void setPanels(std::shared_ptr<StorageWindowPanels> panels) { m_panels = std::move(panels); }
+    // The queue panel's buttons: cancel what waits or runs; take out what has ended.
+    void queueCancelButtonClicked();
+    void queueClearButtonClicked();
     // What copies started here hold (weakly) as their StorageCopyRequestDelegate.
     const std::shared_ptr<StorageCopyRequestDelegate>& copyRequestDelegate() const { return m_copyRequestDelegate; }
     // A confirmation window closes: it leaves the list of open questions.
@@ -256,11 +274,20 @@ private:
     Items selection() const;
     void closeConfirmOverwriteWindows();
     std::shared_ptr<StorageWindowState> windowStateOf(const std::shared_ptr<Account>& account) const;
+    // What the requests started here resolve their paths with; none without a window.
+    std::shared_ptr<InternalPathToStorageItemAccessor> requestPathAccessor() const;
+    // On the window's queue; false without one.
+    bool addRequest(const std::shared_ptr<StorageRequest>& request);
+    void copyOrMoveLocalFiles(const std::vector<std::string>& localPaths, const std::shared_ptr<StorageItem>& target,
+                              bool moves);
+    // One file saved at the path chosen for it.
+    void downloadFileAs(const std::shared_ptr<StorageItem>& item, const std::string& path);
 
     // The kind last asked for; the shown view is of this kind once its maker exists.
     StorageViewType m_viewType = StorageViewType::list;
     // The queue button's on state: set while the panel is closed.
     bool m_queueButtonOn = true;
+    std::shared_ptr<StorageWindowPanels> m_panels = std::make_shared<FileDialogPanels>();
     QPointer<StorageView> m_registeredView;
     std::shared_ptr<StorageItem> m_registeredRoot;
     std::shared_ptr<StorageCopyRequestDelegate> m_copyRequestDelegate;

@@ -20,4 +20,7 @@ public:
     virtual std::shared_ptr<StorageRequestQueue> storageRequestQueue(const std::shared_ptr<Account>& account) const = 0;
     virtual std::shared_ptr<StorageWindowState> windowState(const std::shared_ptr<Account>& account) const = 0;
     virtual void showFileInformation(const std::shared_ptr<StorageItem>& item, const std::shared_ptr<Account>& account) = 0;
+    // What the requests started in the window hold: the same accounts and roots, in an
+    // object that may outlive the window.
+    virtual std::shared_ptr<InternalPathToStorageItemAccessor> requestPathAccessor() const = 0;
 };
