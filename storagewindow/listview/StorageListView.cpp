@@ -24,7 +24,7 @@ StorageListView::StorageListView(QWidget* parent, StorageViewDelegate* delegate,
       m_accessor(accessor),
       m_dnd(std::make_shared<StorageViewDnD>()),
       m_model(new StorageListModel(this)),
-      m_outlineView(new StorageListOutlineView(this)),
+      m_outlineView(new StorageListOutlineView(m_dnd, this)),
       m_headerView(new StorageListTableHeaderView(m_outlineView))
 {
     m_outlineView->setHeader(m_headerView);
