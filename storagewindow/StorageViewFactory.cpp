@@ -4,6 +4,7 @@
 
 #include "storagewindow/StorageView.h"
 #include "storagewindow/iconview/StorageIconView.h"
+#include "storagewindow/listview/StorageListView.h"
 
 namespace {
 
@@ -13,13 +14,13 @@ std::map<StorageViewType, StorageViewFactory::Maker>& replacedMakers()
     return makers;
 }
 
-// The list view and the icon view join here as they are built.
+// The built-in views of each kind.
 StorageView* makeBuiltIn(StorageViewType type, QWidget* parent, StorageViewDelegate* delegate,
                          StorageViewAccessor* accessor)
 {
     switch (type) {
     case StorageViewType::list:
-        return nullptr;
+        return new StorageListView(parent, delegate, accessor);
     case StorageViewType::icon:
         return new StorageIconView(parent, delegate, accessor);
     }

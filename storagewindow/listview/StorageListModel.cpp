@@ -1,0 +1,476 @@
+#include "storagewindow/listview/StorageListModel.h"
+
+#include <QMimeData>
+#include <algorithm>
+
+#include "lib/Constants.h"
+#include "storage/FolderOption.h"
+#include "storage/StorageItemUtil.h"
+#include "storagewindow/StorageItemRole.h"
+
+struct StorageListModel::Node {
+    std::shared_ptr<StorageItem> item;
+    Node* parent = nullptr;
+    std::vector<std::unique_ptr<Node>> children;
+};
+
+namespace {
+
+constexpr int COLUMN_COUNT = 4;
+
+bool less(StorageViewSortOrder order, const StorageItem& a, const StorageItem& b)
+{
+    switch (order) {
+    case StorageViewSortOrder::name:
+        return StorageItemUtil::compareByName(a, b);
+    case StorageViewSortOrder::date:
+        return StorageItemUtil::compareByDate(a, b);
+    case StorageViewSortOrder::size:
+        return StorageItemUtil::compareBySize(a, b);
+    case StorageViewSortOrder::type:
+        return StorageItemUtil::compareByType(a, b);
+    case StorageViewSortOrder::none:
+        break;
+    }
+    return false;
+}
+
+}  // namespace
+
+StorageListModel::StorageListModel(QObject* parent) : QAbstractItemModel(parent), m_root(std::make_unique<Node>()) {}
+
+StorageListModel::~StorageListModel() = default;
+
+std::optional<StorageListModel::Items> StorageListModel::sortedItems(const std::optional<Items>& items,
+                                                                     StorageViewSortOrder order, bool ascending)
+{
+    if (!items)
+        return std::nullopt;
+    Items sorted = *items;
+    if (order != StorageViewSortOrder::none) {
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [order](const auto& a, const auto& b) { return less(order, *a, *b); });
+    }
+    if (!ascending && sorted.size() >= 2)
+        std::reverse(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+void StorageListModel::setRootItem(const std::shared_ptr<StorageItem>& item)
+{
+    beginResetModel();
+    m_nodes.clear();
+    m_rootItem = item;
+    m_root = std::make_unique<Node>();
+    m_root->item = item;
+    if (item) {
+        m_nodes[item.get()] = m_root.get();
+        fill(*m_root);
+    }
+    endResetModel();
+}
+
+void StorageListModel::fill(Node& node)
+{
+    const auto sorted = sortedItems(node.item->children(), m_sortOrder, m_isSortAscending);
+    if (!sorted)
+        return;
+    for (const auto& child : *sorted) {
+        // One row per item: a child seen twice (or the shown folder itself) is skipped.
+        if (!child || m_nodes.contains(child.get()))
+            continue;
+        auto made = std::make_unique<Node>();
+        made->item = child;
+        made->parent = &node;
+        m_nodes[child.get()] = made.get();
+        node.children.push_back(std::move(made));
+        if (child->isFolder())
+            fill(*node.children.back());
+    }
+}
+
+void StorageListModel::forget(Node& node)
+{
+    for (const auto& child : node.children) {
+        forget(*child);
+        m_nodes.erase(child->item.get());
+    }
+    node.children.clear();
+}
+
+void StorageListModel::setSortOrder(StorageViewSortOrder order, bool ascending)
+{
+    m_sortOrder = order;
+    m_isSortAscending = ascending;
+    reloadData();
+}
+
+void StorageListModel::setColumnTitles(const QStringList& titles)
+{
+    m_titles = titles;
+    emit headerDataChanged(Qt::Horizontal, 0, COLUMN_COUNT - 1);
+}
+
+void StorageListModel::reloadData()
+{
+    if (!m_rootItem)
+        return;
+    sync(*m_root);
+    // A re-sort keeps the rows (and their expansion); a reset would collapse them all.
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::pair<Node*, int>> kept;
+    kept.reserve(std::size_t(before.size()));
+    for (const QModelIndex& index : before)
+        kept.emplace_back(nodeOf(index), index.column());
+    sortChildren(*m_root);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const auto& [node, column] : kept)
+        after.push_back(node ? indexOf(node, column) : QModelIndex());
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+void StorageListModel::sortChildren(Node& node)
+{
+    const auto cached = node.item->children();
+    const Items present = [&] {
+        Items items;
+        for (const auto& child : node.children)
+            items.push_back(child->item);
+        return items;
+    }();
+    // The order of the cache when unsorted; a snapshot item no longer cached goes last.
+    std::unordered_map<const StorageItem*, std::size_t> cachePlace;
+    if (cached) {
+        for (std::size_t i = 0; i < cached->size(); ++i)
+            cachePlace.emplace((*cached)[i].get(), i);
+    }
+    const auto place = [&](const Node& n) {
+        const auto found = cachePlace.find(n.item.get());
+        return found == cachePlace.end() ? cachePlace.size() : found->second;
+    };
+    std::stable_sort(node.children.begin(), node.children.end(), [&](const auto& a, const auto& b) {
+        if (m_sortOrder == StorageViewSortOrder::none)
+            return place(*a) < place(*b);
+        return less(m_sortOrder, *a->item, *b->item);
+    });
+    if (!m_isSortAscending && node.children.size() >= 2)
+        std::reverse(node.children.begin(), node.children.end());
+    for (const auto& child : node.children)
+        sortChildren(*child);
+}
+
+void StorageListModel::sync(Node& node)
+{
+    const auto cached = node.item->children();
+    std::vector<int> gone;
+    for (std::size_t row = 0; row < node.children.size(); ++row) {
+        const auto& item = node.children[row]->item;
+        const bool stays = cached && std::any_of(cached->begin(), cached->end(),
+                                                 [&](const auto& child) { return child == item; });
+        if (!stays)
+            gone.push_back(int(row));
+    }
+    removeNodeRows(node, gone);
+    if (cached) {
+        for (const auto& child : *cached) {
+            if (child && !m_nodes.contains(child.get()))
+                itemDidAddChild(node.item, child);
+        }
+    }
+    for (const auto& child : node.children)
+        sync(*child);
+}
+
+void StorageListModel::removeNodeRows(Node& parent, std::vector<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    const QModelIndex parentIndex = indexOf(&parent);
+    // One removal per run of neighbouring rows, from the bottom up.
+    while (!rows.empty()) {
+        const int last = rows.back();
+        int first = last;
+        rows.pop_back();
+        while (!rows.empty() && rows.back() == first - 1) {
+            first = rows.back();
+            rows.pop_back();
+        }
+        beginRemoveRows(parentIndex, first, last);
+        for (int row = first; row <= last; ++row) {
+            Node& child = *parent.children[std::size_t(row)];
+            forget(child);
+            m_nodes.erase(child.item.get());
+        }
+        parent.children.erase(parent.children.begin() + first, parent.children.begin() + last + 1);
+        endRemoveRows();
+    }
+}
+
+StorageListModel::Node* StorageListModel::nodeOf(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return m_root.get();
+    return static_cast<Node*>(index.internalPointer());
+}
+
+StorageListModel::Node* StorageListModel::nodeOf(const StorageItem* item) const
+{
+    const auto found = m_nodes.find(item);
+    return found == m_nodes.end() ? nullptr : found->second;
+}
+
+int StorageListModel::rowOf(const Node* node) const
+{
+    if (!node || !node->parent)
+        return -1;
+    const auto& siblings = node->parent->children;
+    const auto found =
+        std::find_if(siblings.begin(), siblings.end(), [node](const auto& sibling) { return sibling.get() == node; });
+    return found == siblings.end() ? -1 : int(found - siblings.begin());
+}
+
+QModelIndex StorageListModel::indexOf(const Node* node, int column) const
+{
+    const int row = rowOf(node);
+    if (row < 0)
+        return {};
+    return createIndex(row, column, const_cast<Node*>(node));
+}
+
+QModelIndex StorageListModel::indexOf(const std::shared_ptr<StorageItem>& item) const
+{
+    if (!item)
+        return {};
+    return indexOf(nodeOf(item.get()));
+}
+
+void StorageListModel::itemDidChange(const std::shared_ptr<StorageItem>& item)
+{
+    const QModelIndex first = indexOf(item);
+    if (first.isValid())
+        emit dataChanged(first, first.siblingAtColumn(COLUMN_COUNT - 1));
+}
+
+void StorageListModel::itemDidAddChild(const std::shared_ptr<StorageItem>& parent,
+                                       const std::shared_ptr<StorageItem>& child)
+{
+    Node* parentNode = parent ? nodeOf(parent.get()) : nullptr;
+    if (!parentNode || !child || m_nodes.contains(child.get()))
+        return;
+    const auto sorted = sortedItems(parent->children(), m_sortOrder, m_isSortAscending);
+    if (!sorted)
+        return;
+    const auto at = std::find(sorted->begin(), sorted->end(), child);
+    if (at == sorted->end())
+        return;
+    // Its sorted place among the rows the snapshot holds now.
+    std::unordered_map<const StorageItem*, std::size_t> place;
+    for (std::size_t i = 0; i < sorted->size(); ++i)
+        place.emplace((*sorted)[i].get(), i);
+    const std::size_t childPlace = std::size_t(at - sorted->begin());
+    int row = 0;
+    for (const auto& sibling : parentNode->children) {
+        const auto found = place.find(sibling->item.get());
+        if (found != place.end() && found->second < childPlace)
+            ++row;
+    }
+    auto made = std::make_unique<Node>();
+    made->item = child;
+    made->parent = parentNode;
+    beginInsertRows(indexOf(parentNode), row, row);
+    m_nodes[child.get()] = made.get();
+    Node& node = *made;
+    parentNode->children.insert(parentNode->children.begin() + row, std::move(made));
+    if (child->isFolder())
+        fill(node);
+    endInsertRows();
+}
+
+void StorageListModel::itemDidRemoveChild(const std::shared_ptr<StorageItem>& parent,
+                                          const std::shared_ptr<StorageItem>& child)
+{
+    Node* node = child ? nodeOf(child.get()) : nullptr;
+    if (!node || !node->parent || node->parent->item != parent)
+        return;
+    removeNodeRows(*node->parent, {rowOf(node)});
+}
+
+void StorageListModel::itemDidReplaceChild(const std::shared_ptr<StorageItem>& parent,
+                                           const std::shared_ptr<StorageItem>& oldChild,
+                                           const std::shared_ptr<StorageItem>& newChild)
+{
+    Node* node = oldChild ? nodeOf(oldChild.get()) : nullptr;
+    if (!node || !node->parent || node->parent->item != parent || !newChild)
+        return;
+    if (m_nodes.contains(newChild.get())) {
+        // The new child has a row already: the old one only leaves.
+        removeNodeRows(*node->parent, {rowOf(node)});
+        return;
+    }
+    const QModelIndex index = indexOf(node);
+    if (!node->children.empty()) {
+        beginRemoveRows(index, 0, int(node->children.size()) - 1);
+        forget(*node);
+        endRemoveRows();
+    }
+    m_nodes.erase(oldChild.get());
+    node->item = newChild;
+    m_nodes[newChild.get()] = node;
+    if (newChild->isFolder()) {
+        // Children already shown elsewhere are skipped, so count what the fill made.
+        Node staged;
+        staged.item = newChild;
+        fill(staged);
+        if (!staged.children.empty()) {
+            beginInsertRows(index, 0, int(staged.children.size()) - 1);
+            for (auto& child : staged.children) {
+                child->parent = node;
+                node->children.push_back(std::move(child));
+            }
+            endInsertRows();
+        }
+    }
+    emit dataChanged(index, index.siblingAtColumn(COLUMN_COUNT - 1));
+}
+
+void StorageListModel::itemDidRemoveChildren(const std::shared_ptr<StorageItem>& parent, const Items& children)
+{
+    Node* parentNode = parent ? nodeOf(parent.get()) : nullptr;
+    if (!parentNode)
+        return;
+    std::vector<int> rows;
+    for (const auto& child : children) {
+        Node* node = child ? nodeOf(child.get()) : nullptr;
+        if (node && node->parent == parentNode)
+            rows.push_back(rowOf(node));
+    }
+    removeNodeRows(*parentNode, rows);
+}
+
+QModelIndex StorageListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column < 0 || column >= COLUMN_COUNT || (parent.isValid() && parent.column() != 0))
+        return {};
+    const Node* node = nodeOf(parent);
+    if (!node || std::size_t(row) >= node->children.size())
+        return {};
+    return createIndex(row, column, node->children[std::size_t(row)].get());
+}
+
+QModelIndex StorageListModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid())
+        return {};
+    const Node* node = nodeOf(child);
+    return node && node->parent ? indexOf(node->parent) : QModelIndex();
+}
+
+int StorageListModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() && parent.column() != 0)
+        return 0;
+    const Node* node = nodeOf(parent);
+    return node ? int(node->children.size()) : 0;
+}
+
+int StorageListModel::columnCount(const QModelIndex&) const
+{
+    return COLUMN_COUNT;
+}
+
+bool StorageListModel::hasChildren(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return !m_root->children.empty();
+    if (parent.column() != 0)
+        return false;
+    const Node* node = nodeOf(parent);
+    if (!node->children.empty())
+        return true;
+    if (!node->item->isFolder())
+        return false;
+    // Where the shown folder lists flat, no row opens.
+    if (m_rootItem) {
+        if (const auto option = m_rootItem->folderOption(); option && !option->listExpandable)
+            return false;
+    }
+    // Not listed yet: it may hold something.
+    return !node->item->children();
+}
+
+QVariant StorageListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const Node* node = nodeOf(index);
+    const StorageItem& item = *node->item;
+    if (role == STORAGE_ITEM_ROLE)
+        return storageItemVariant(node->item);
+    if (role == Qt::DisplayRole) {
+        if (index.column() == 0)
+            return QString::fromStdString(item.name());
+        if (index.column() == 2) {
+            if (const auto size = item.size())
+                return QVariant::fromValue<qulonglong>(*size);
+        }
+    }
+    return {};
+}
+
+QVariant StorageListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_titles.size())
+        return m_titles[section];
+    return {};
+}
+
+Qt::ItemFlags StorageListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+}
+
+QStringList StorageListModel::mimeTypes() const
+{
+    return {QString::fromStdString(PBOARD_TYPE_DND_INTERNAL)};
+}
+
+QMimeData* StorageListModel::mimeData(const QModelIndexList& indexes) const
+{
+    // One entry per row, in the rows' order on screen.
+    std::vector<QModelIndex> rows;
+    for (const QModelIndex& index : indexes) {
+        if (index.isValid() && index.model() == this)
+            rows.push_back(index.siblingAtColumn(0));
+    }
+    const auto before = [](QModelIndex a, QModelIndex b) {
+        // Compare the paths of rows from the top.
+        std::vector<int> pa, pb;
+        for (; a.isValid(); a = a.parent())
+            pa.insert(pa.begin(), a.row());
+        for (; b.isValid(); b = b.parent())
+            pb.insert(pb.begin(), b.row());
+        return pa < pb;
+    };
+    std::sort(rows.begin(), rows.end(), before);
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    Items items;
+    for (const QModelIndex& row : rows) {
+        if (auto item = storageItemAt(row))
+            items.push_back(std::move(item));
+    }
+    if (items.empty() || !m_dragWriter)
+        return nullptr;
+    auto data = std::make_unique<QMimeData>();
+    if (!m_dragWriter(items, *data))
+        return nullptr;
+    return data.release();
+}
+
+Qt::DropActions StorageListModel::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction;
+}

@@ -1,0 +1,103 @@
+// The list view's model: four columns (name, date, size, type) over the shown folder's
+// cached children and, below every folder row, that folder's cached children.
+//
+// The storage changes its cache first and tells afterwards, so the model never counts
+// rows from the live cache: it keeps a snapshot of the children of every parent, in
+// the shown order, and changes a snapshot only between the begin and end calls of a
+// change. Items are found by identity; a notice about an item without a row (another
+// folder, a late notice) changes nothing.
+//
+// Every row's item is handed through STORAGE_ITEM_ROLE; the cells draw the rest.
+// Owned by the list view (Qt parent). Main thread only.
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "storage/StorageItem.h"
+#include "storagewindow/StorageViewType.h"
+
+class QMimeData;
+
+class StorageListModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    using Items = std::vector<std::shared_ptr<StorageItem>>;
+    // Writes a drag of the items (in row order) into the data; answers whether to drag.
+    using DragWriter = std::function<bool(const Items& items, QMimeData& data)>;
+
+    explicit StorageListModel(QObject* parent = nullptr);
+    ~StorageListModel() override;
+
+    // The cached children sorted by the order; descending is the ascending result
+    // reversed. None for none.
+    static std::optional<Items> sortedItems(const std::optional<Items>& items, StorageViewSortOrder order,
+                                            bool ascending);
+
+    // Shows the folder's cached children, and theirs below; a reset.
+    void setRootItem(const std::shared_ptr<StorageItem>& item);
+    const std::shared_ptr<StorageItem>& rootItem() const { return m_rootItem; }
+    // A new order re-sorts every snapshot in place (rows keep their expansion).
+    void setSortOrder(StorageViewSortOrder order, bool ascending);
+    StorageViewSortOrder sortOrder() const { return m_sortOrder; }
+    bool isSortAscending() const { return m_isSortAscending; }
+    void setColumnTitles(const QStringList& titles);
+    void setDragWriter(DragWriter writer) { m_dragWriter = std::move(writer); }
+
+    // Brings every snapshot in line with the caches (rows of items gone leave, new
+    // children join), then sorts again.
+    void reloadData();
+
+    // The row's index of the item in column 0, or invalid when it has no row.
+    QModelIndex indexOf(const std::shared_ptr<StorageItem>& item) const;
+
+    // The storage's notices.
+    void itemDidChange(const std::shared_ptr<StorageItem>& item);
+    void itemDidAddChild(const std::shared_ptr<StorageItem>& parent, const std::shared_ptr<StorageItem>& child);
+    // Removes the child's own row, found by identity: the index the storage gives is
+    // the child's place in its unsorted cache, which is another row under any order.
+    void itemDidRemoveChild(const std::shared_ptr<StorageItem>& parent, const std::shared_ptr<StorageItem>& child);
+    void itemDidReplaceChild(const std::shared_ptr<StorageItem>& parent, const std::shared_ptr<StorageItem>& oldChild,
+                             const std::shared_ptr<StorageItem>& newChild);
+    // Removes the rows of those children that have rows.
+    void itemDidRemoveChildren(const std::shared_ptr<StorageItem>& parent, const Items& children);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+
+private:
+    struct Node;
+
+    Node* nodeOf(const QModelIndex& index) const;
+    Node* nodeOf(const StorageItem* item) const;
+    QModelIndex indexOf(const Node* node, int column = 0) const;
+    int rowOf(const Node* node) const;
+    // Fills the node's snapshot (and below) from the caches; no signals.
+    void fill(Node& node);
+    void forget(Node& node);
+    void sortChildren(Node& node);
+    void sync(Node& node);
+    void removeNodeRows(Node& parent, std::vector<int> rows);
+
+    std::shared_ptr<StorageItem> m_rootItem;
+    std::unique_ptr<Node> m_root;
+    std::unordered_map<const StorageItem*, Node*> m_nodes;
+    StorageViewSortOrder m_sortOrder = StorageViewSortOrder::none;
+    bool m_isSortAscending = true;
+    QStringList m_titles;
+    DragWriter m_dragWriter;
+};

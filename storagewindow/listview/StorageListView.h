@@ -1,0 +1,120 @@
+// The list mode of a storage window's folder view: the outline view (a tree of the
+// shown folder's children, subfolders opening in place) over StorageListModel, with
+// four columns (name, date, size, type) and the header that sorts them.
+//
+// The sort is the view's own: a header click flips the direction on the same column
+// and keeps it on another one, without telling the controller; setSortOrder with
+// another order sorts ascending. The rows are a drag source; the outline view takes
+// the drops and they reach the controller through this view.
+//
+// Made by StorageViewFactory; a child of the controller's frame view, holding the
+// controller (delegate and accessor) as plain pointers, as it outlives the view.
+// Main thread only.
+#pragma once
+
+#include <QPointF>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storagewindow/StorageView.h"
+#include "storagewindow/listview/StorageListOutlineViewAccessor.h"
+
+class QUrl;
+class StorageListModel;
+class StorageListOutlineView;
+class StorageListTableHeaderView;
+class StorageViewAccessor;
+class StorageViewDelegate;
+class StorageViewDnD;
+
+class StorageListView : public StorageView, public StorageListOutlineViewAccessor {
+    Q_OBJECT
+public:
+    using Items = std::vector<std::shared_ptr<StorageItem>>;
+
+    enum class ColumnID : int { name = 0, date = 1, size = 2, type = 3 };
+    static constexpr double NAME_COLUMN_WIDTH = 400.0;
+    static constexpr double DATE_COLUMN_WIDTH = 170.0;
+
+    // The expanded folders (by itemPath, each mapped to 1) and the scroll position of
+    // the list for one visited folder.
+    class State : public StorageViewState {
+    public:
+        std::map<std::string, int> openedFolders;
+        QPointF scrollPosition;
+    };
+
+    StorageListView(QWidget* parent, StorageViewDelegate* delegate, StorageViewAccessor* accessor);
+    ~StorageListView() override;
+
+    // "/" + name of the item and of each ancestor up to the top one, top first.
+    static std::string itemPath(const StorageItem& item);
+    // The items sorted by the view's present order and direction.
+    std::optional<Items> sortedItems(const std::optional<Items>& items) const;
+
+    StorageViewType viewType() const override { return StorageViewType::list; }
+    bool isFocused() const override;
+    void setRootItem(const std::shared_ptr<StorageItem>& item) override;
+    void selectItem(const std::shared_ptr<StorageItem>& item) override;
+    void setSortOrder(StorageViewSortOrder order) override;
+    StorageViewSortOrder sortOrder() const override;
+    bool isSortAscending() const;
+    std::vector<std::shared_ptr<StorageItem>> selectedItems() const override;
+    void reload() override;
+    std::shared_ptr<StorageViewState> saveState() const override;
+    void restoreState(const StorageViewState& state) override;
+    void updateTexts() override;
+
+    // Expands, below the item, every folder whose path the state names, depth first.
+    void expandOpenedFolders(const std::shared_ptr<StorageItem>& item, const State& state);
+    // Gives the sort column's header cell the direction and every other one none.
+    void updateHeaderSortIndicators();
+
+    // The end of a drag of rows into the file system at the destination (Qt knows no
+    // promised files, so whatever takes such a drop calls this): the names made there.
+    std::vector<std::string> namesOfPromisedFilesDroppedAtDestination(const QUrl& destination, const Items& items);
+    // The end of a drag of rows: with a delete operation (dropped on a trash) the
+    // dragged items are removed after the user's yes; either way they are forgotten.
+    void draggingSessionEnded(bool deleteOperation);
+
+    StorageListOutlineView* outlineView() const { return m_outlineView; }
+    StorageListTableHeaderView* headerView() const { return m_headerView; }
+    StorageListModel* model() const { return m_model; }
+    const std::shared_ptr<StorageViewDnD>& dnd() const { return m_dnd; }
+
+    // The storage's notices (through StorageView's forwarder).
+    void storageItemDidChange(const Item& item) override;
+    void storageItemDidAddChild(const Item& parent, const Item& child) override;
+    void storageItemDidRemoveChild(const Item& parent, const Item& child, std::size_t index) override;
+    void storageItemDidReplaceChild(const Item& parent, const Item& oldChild, const Item& newChild) override;
+    void storageItemDidRemoveChildren(const Item& parent, const std::vector<Item>& children) override;
+
+    // StorageListOutlineViewAccessor.
+    void copyLocalFiles(StorageListOutlineView& view, const std::vector<std::string>& localPaths,
+                        const std::shared_ptr<StorageItem>& target) override;
+    void moveLocalFiles(StorageListOutlineView& view, const std::vector<std::string>& localPaths,
+                        const std::shared_ptr<StorageItem>& target) override;
+    void copyOrMoveItems(StorageListOutlineView& view, const std::vector<std::string>& internalPaths,
+                         const std::shared_ptr<StorageItem>& target, bool moves) override;
+    void openParentFolder(StorageListOutlineView& view) override;
+    void openSelectedItems(StorageListOutlineView& view) override;
+    QMenu* contextMenu(StorageListOutlineView& view) override;
+
+private:
+    void headerClicked(int logicalIndex);
+    void reloadData();
+    bool hasRow(const QModelIndex& index) const;
+    void saveExpanded(const QModelIndex& parent, State& state) const;
+
+    StorageViewDelegate* m_delegate;
+    StorageViewAccessor* m_accessor;
+    std::shared_ptr<StorageViewDnD> m_dnd;
+    StorageListModel* m_model;
+    StorageListOutlineView* m_outlineView;
+    StorageListTableHeaderView* m_headerView;
+    std::shared_ptr<StorageItem> m_storageItem;
+    // Counts drags, so the end of an old one cannot forget a newer one's items.
+    int m_dragCount = 0;
+};
