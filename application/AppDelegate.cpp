@@ -137,9 +137,13 @@ void AppDelegate::openInitializeInfoDownloadWindow()
 
 void AppDelegate::initialize()
 {
-    // Accounts, the Dock-icon switch and the account window come with their own
-    // operations.
-    m_popover = std::make_unique<Popover>(TrayStatusItem::isAvailable() ? std::make_unique<TrayStatusItem>() : nullptr);
+    // Accounts and the Dock-icon switch come with their own operations.
+    const auto self = shared_from_this();
+    auto* controller = new AccountListViewController(std::weak_ptr<AccountListViewControllerAccessor>(self),
+                                                     std::weak_ptr<AccountWindowApplication>(self));
+    m_accountListViewController = controller;
+    m_popover = std::make_unique<Popover>(TrayStatusItem::isAvailable() ? std::make_unique<TrayStatusItem>() : nullptr,
+                                          controller);
     m_historyStore->setAccessor(std::weak_ptr<HistoryStoreAccessor>(shared_from_this()));
     m_historyStore->load();
 
@@ -198,3 +202,41 @@ std::shared_ptr<Account> AppDelegate::accountOfStorageItem(const StorageItem&) c
 void AppDelegate::addHistories(const std::shared_ptr<Account>&, const VellumcrateNotifies&) {}
 
 void AppDelegate::internalStorageItem(const std::string&, Completion) {}
+
+std::vector<std::shared_ptr<Account>> AppDelegate::accounts() { return {}; }
+
+AccountState AppDelegate::accountState(const Account&) { return AccountState::disconnected; }
+
+void AppDelegate::openAccount(std::shared_ptr<Account>, std::optional<std::string>, bool, std::function<void()>) {}
+
+void AppDelegate::createAccount(std::shared_ptr<Account>) {}
+
+void AppDelegate::updateAccount(std::shared_ptr<Account>) {}
+
+void AppDelegate::removeAccount(std::shared_ptr<Account>) {}
+
+std::vector<std::shared_ptr<History>> AppDelegate::histories() { return m_historyStore->histories(); }
+
+void AppDelegate::removeHistories(const std::vector<std::string>&) {}
+
+void AppDelegate::showPreferences() {}
+
+void AppDelegate::showAbout() {}
+
+void AppDelegate::openSignUpPage(ZephraAccountType) {}
+
+void AppDelegate::lockPopover()
+{
+    if (m_popover)
+        m_popover->lock();
+}
+
+void AppDelegate::unlockPopover()
+{
+    if (m_popover)
+        m_popover->unlock();
+}
+
+void AppDelegate::removeAllHistories() {}
+
+void AppDelegate::reorderAccounts(std::vector<std::shared_ptr<Account>>) {}

@@ -14,15 +14,18 @@
 #include <optional>
 #include <string>
 
+#include "accountwindow/AccountListViewController.h"
+#include "accountwindow/AccountListViewControllerAccessor.h"
+#include "accountwindow/AccountWindowApplication.h"
 #include "accountwindow/HistoryStore.h"
 #include "application/InstanceGuard.h"
 #include "application/Popover.h"
 #include "lib/ScheduledTimer.h"
-#include "storage/Application.h"
 
 class InitializeInfo;
 
-class AppDelegate : public Application,
+class AppDelegate : public AccountWindowApplication,
+                    public AccountListViewControllerAccessor,
                     public HistoryStoreAccessor,
                     public std::enable_shared_from_this<AppDelegate> {
 public:
@@ -54,17 +57,36 @@ public:
     std::optional<Date> checkUpdateDate() const { return m_checkUpdateDate; }
     const std::shared_ptr<HistoryStore>& historyStore() const { return m_historyStore; }
     Popover* popover() const { return m_popover.get(); }
+    AccountListViewController* accountListViewController() const { return m_accountListViewController; }
     // Brings the application forward for a later start that found this one.
     void activate();
 
     // Application
     std::shared_ptr<Account> accountOfStorageItem(const StorageItem& item) const override;
     void addHistories(const std::shared_ptr<Account>& account, const VellumcrateNotifies& notifies) override;
+    // AccountWindowApplication
+    std::vector<std::shared_ptr<Account>> accounts() override;
+    AccountState accountState(const Account& account) override;
+    void openAccount(std::shared_ptr<Account> account, std::optional<std::string> initialPath, bool isInitialFolder,
+                     std::function<void()> completion) override;
+    void createAccount(std::shared_ptr<Account> account) override;
+    void updateAccount(std::shared_ptr<Account> account) override;
+    void removeAccount(std::shared_ptr<Account> account) override;
+    std::vector<std::shared_ptr<History>> histories() override;
+    void removeHistories(const std::vector<std::string>& ids) override;
+    void showPreferences() override;
+    void showAbout() override;
+    void openSignUpPage(ZephraAccountType type) override;
+    void terminate() override;
+    // AccountListViewControllerAccessor
+    void lockPopover() override;
+    void unlockPopover() override;
+    void removeAllHistories() override;
+    void reorderAccounts(std::vector<std::shared_ptr<Account>> accounts) override;
     // HistoryStoreAccessor
     void internalStorageItem(const std::string& accountID, Completion completion) override;
 
 private:
-    void terminate();
     bool guardSingleInstance();
 
     Clock m_clock;
@@ -72,6 +94,8 @@ private:
     bool m_initialized = false;
     std::shared_ptr<InitializeInfo> m_initializeInfo;
     std::unique_ptr<Popover> m_popover;
+    // Owned by the popover's window, which outlives every use here.
+    QPointer<AccountListViewController> m_accountListViewController;
     std::shared_ptr<HistoryStore> m_historyStore;
     std::unique_ptr<ScheduledTimer> m_timer;
     std::optional<Date> m_checkUpdateDate;
