@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "accountwindow/AccountWindowFeedbackWindow.h"
+#include "accountwindow/HistoryStoreDelegateForwarder.h"
 #include "accountwindow/Workspace.h"
 #include "lib/Constants.h"
 #include "lib/ImageManager.h"
@@ -36,6 +37,7 @@ AccountListViewController::AccountListViewController(std::weak_ptr<AccountListVi
     : ViewControllerBase(parent)
     , m_accessor(std::move(accessor))
     , m_application(std::move(application))
+    , m_historyStoreDelegate(std::make_shared<HistoryStoreDelegateForwarder<AccountListViewController>>(this))
 {
     setObjectName("AccountListViewController");
 
@@ -582,20 +584,10 @@ void AccountListViewController::openAccount(std::shared_ptr<Account> account)
         application->openAccount(std::move(account), std::nullopt, false, {});
 }
 
-void AccountListViewController::editAccount(std::shared_ptr<Account>)
-{
-    // Opens no form until the account's pass code has been asked.
-}
-
 void AccountListViewController::removeAccount(std::shared_ptr<Account> account)
 {
     if (auto application = m_application.lock())
         application->removeAccount(std::move(account));
-}
-
-void AccountListViewController::confirmRemoveAccount(std::shared_ptr<Account>, std::function<void(bool)>)
-{
-    // Removes nothing until the user can be asked.
 }
 
 void AccountListViewController::reorderAccounts(std::vector<std::shared_ptr<Account>> accounts)
@@ -623,11 +615,6 @@ std::vector<std::shared_ptr<History>> AccountListViewController::histories()
     return application ? application->histories() : std::vector<std::shared_ptr<History>>{};
 }
 
-void AccountListViewController::removeHistories(const std::vector<std::string>&)
-{
-    // Removes nothing until the user can be asked.
-}
-
 std::shared_ptr<Account> AccountListViewController::accountOfHistory(const std::string& accountID)
 {
     for (const auto& account : accounts())
@@ -635,8 +622,6 @@ std::shared_ptr<Account> AccountListViewController::accountOfHistory(const std::
             return account;
     return nullptr;
 }
-
-void AccountListViewController::openHistory(std::shared_ptr<History>) {}
 
 // AccountEditViewAccessor
 

@@ -24,6 +24,7 @@
 #include "accountwindow/AccountWindowApplication.h"
 #include "accountwindow/HistoryListView.h"
 #include "accountwindow/HistoryListViewAccessor.h"
+#include "accountwindow/HistoryStore.h"
 #include "accountwindow/NewAccountListView.h"
 #include "accountwindow/NewAccountListViewAccessor.h"
 #include "lib/view/ViewControllerBase.h"
@@ -39,6 +40,7 @@ class AccountListViewController : public ViewControllerBase,
                                   public AccountListViewAccessor,
                                   public NewAccountListViewAccessor,
                                   public HistoryListViewAccessor,
+                                  public HistoryStoreDelegate,
                                   public AccountEditViewAccessor {
     Q_OBJECT
 public:
@@ -113,6 +115,14 @@ public:
     std::shared_ptr<Account> accountOfHistory(const std::string& accountID) override;
     void openHistory(std::shared_ptr<History> history) override;
 
+    // HistoryStoreDelegate. The store holds historyStoreDelegate(), which passes its
+    // notices on while the controller lives.
+    const std::shared_ptr<HistoryStoreDelegate>& historyStoreDelegate() const { return m_historyStoreDelegate; }
+    void historyStoreDidReload(HistoryStore& store) override;
+    void historyStoreDidUpdate(HistoryStore& store, const std::shared_ptr<History>& history) override;
+    void historyStoreDidInsert(HistoryStore& store, const std::vector<int>& indexes) override;
+    void historyStoreDidRemove(HistoryStore& store, const std::vector<int>& indexes) override;
+
     // AccountEditViewAccessor
     void addAccount(std::shared_ptr<Account> account, std::function<void(bool)> completion) override;
     void updateAccount(std::shared_ptr<Account> account, std::function<void(bool)> completion) override;
@@ -172,4 +182,5 @@ private:
     NewAccountListView* m_newAccountListView = nullptr;
     QPointer<AccountEditView> m_accountEditView;
     QPointer<QWidget> m_feedbackWindow;
+    std::shared_ptr<HistoryStoreDelegate> m_historyStoreDelegate;
 };

@@ -177,8 +177,9 @@ void HistoryStore::removeAll()
     pairs.reserve(m_histories.size());
     for (std::size_t index = 0; index < m_histories.size(); ++index)
         pairs.push_back({m_histories[index], static_cast<int>(index)});
-    cleanUpRemovedHistories(pairs);
+    // Emptied before the delegate hears of it: it reads the list back at once.
     m_histories.clear();
+    cleanUpRemovedHistories(pairs);
     ::unlink(historyFilePath().c_str());
 }
 
