@@ -3,6 +3,9 @@
 // moves, the error alert and the queue panel's buttons.
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -598,6 +601,113 @@ TEST_F(StorageWindowRequestsTest, ShowErrorPutsTheCodesTextAboveTheNativeMessage
     controller->confirmRemove({s3Root}, [&](bool) { ++ends; });
     EXPECT_EQ(alertOn(nullptr), nullptr);
     EXPECT_EQ(ends, 9);
+}
+
+}  // namespace
+
+namespace {
+
+// The built-in choosers: window-modal dialogs on the window, answering once.
+class FileDialogPanelsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        writeFile(folder.filePath("a.txt"), "a");
+        QDir(folder.path()).mkpath("sub");
+        host.resize(400, 300);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    }
+    void TearDown() override
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QFileDialog*>(widget))
+                widget->close();
+    }
+
+    QFileDialog* shownDialog() const
+    {
+        QFileDialog* found = nullptr;
+        testsupport::pumpUntil([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+                    found = dialog;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    QTemporaryDir folder;
+    QWidget host;
+    FileDialogPanels panels;
+    std::vector<std::optional<std::string>> answers;
+};
+
+TEST_F(FileDialogPanelsTest, SaveChooserIsPrefilledAndAsksBeforeReplacing)
+{
+    panels.chooseSaveFile(&host, "y.txt", [&](std::optional<std::string> path) { answers.push_back(path); });
+    QPointer<QFileDialog> dialog = shownDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->parentWidget(), &host);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+    EXPECT_TRUE(dialog->selectedFiles().front().endsWith("/y.txt")) << dialog->selectedFiles().front().toStdString();
+    // The user goes to another folder and keeps the name.
+    dialog->setDirectory(folder.path());
+    static_cast<QDialog*>(dialog.data())->accept();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return dialog.isNull(); }));
+    EXPECT_EQ(answers, std::vector<std::optional<std::string>>{folder.filePath("y.txt").toStdString()});
+
+    // Cancelled: none, once.
+    panels.chooseSaveFile(&host, "y.txt", [&](std::optional<std::string> path) { answers.push_back(path); });
+    dialog = shownDialog();
+    ASSERT_TRUE(dialog);
+    dialog->reject();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return dialog.isNull(); }));
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers.back(), std::nullopt);
+}
+
+TEST_F(FileDialogPanelsTest, FolderChooserTakesOneFolder)
+{
+    panels.chooseFolder(&host, [&](std::optional<std::string> path) { answers.push_back(path); });
+    QPointer<QFileDialog> dialog = shownDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    dialog->setDirectory(folder.filePath("sub"));
+    static_cast<QDialog*>(dialog.data())->accept();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return dialog.isNull(); }));
+    EXPECT_EQ(answers, std::vector<std::optional<std::string>>{folder.filePath("sub").toStdString()});
+}
+
+TEST_F(FileDialogPanelsTest, UploadChooserTakesFilesAndFoldersTogether)
+{
+    std::vector<std::optional<std::vector<std::string>>> chosen;
+    panels.chooseUploadSources(&host, [&](std::optional<std::vector<std::string>> paths) { chosen.push_back(paths); });
+    QPointer<QFileDialog> dialog = shownDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    dialog->setDirectory(folder.path());
+    auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_TRUE(list);
+    auto* model = qobject_cast<QFileSystemModel*>(list->model());
+    ASSERT_TRUE(model);
+    const QModelIndex parent = model->index(folder.path());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return model->rowCount(parent) == 2; }));
+    for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("sub")})
+        list->selectionModel()->select(model->index(folder.filePath(name)),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    static_cast<QDialog*>(dialog.data())->accept();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return dialog.isNull(); }));
+    ASSERT_EQ(chosen.size(), 1u);
+    ASSERT_TRUE(chosen.front());
+    auto paths = *chosen.front();
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{folder.filePath("a.txt").toStdString(), folder.filePath("sub").toStdString()}));
 }
 
 }  // namespace
