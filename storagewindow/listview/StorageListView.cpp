@@ -314,9 +314,8 @@ void StorageListView::copyLocalFiles(StorageListOutlineView&, const std::vector<
 void StorageListView::moveLocalFiles(StorageListOutlineView&, const std::vector<std::string>& localPaths,
                                      const std::shared_ptr<StorageItem>& target)
 {
-    // The controller offers copies of local files only; a move of them uploads a copy.
     if (m_accessor)
-        m_accessor->copyLocalFiles(localPaths, target);
+        m_accessor->moveLocalFiles(localPaths, target);
 }
 
 void StorageListView::copyOrMoveItems(StorageListOutlineView&, const std::vector<std::string>& internalPaths,
