@@ -145,6 +145,7 @@ void AppDelegate::initialize()
     m_popover = std::make_unique<Popover>(TrayStatusItem::isAvailable() ? std::make_unique<TrayStatusItem>() : nullptr,
                                           controller);
     m_historyStore->setAccessor(std::weak_ptr<HistoryStoreAccessor>(shared_from_this()));
+    m_historyStore->setDelegate(controller->historyStoreDelegate());
     m_historyStore->load();
 
     std::weak_ptr<AppDelegate> weakSelf = shared_from_this();
