@@ -87,15 +87,10 @@ QImage HistoryListCellView::makeThumbnailImage(const std::string& path, const QS
     const QImage source = reader.read();
     if (source.isNull())
         return QImage();
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setOpacity(1.0);
-    // Stretched: the aspect ratio is not kept.
-    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), source, QRectF(source.rect()));
-    return image;
+    // Stretched: the aspect ratio is not kept. No QPainter here: a build still running
+    // on the global queue while the program quits must not need the GUI application.
+    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 HistoryListCellView::HistoryListCellView() = default;
