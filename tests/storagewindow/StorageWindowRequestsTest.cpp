@@ -542,6 +542,13 @@ TEST_F(StorageWindowRequestsTest, QueueButtonsCancelWhatIsOpenAndClearWhatHasEnd
     const auto waiting = queue()->requests().back();
     ASSERT_EQ(queue()->state(*processing), StorageRequestState::processing);
     ASSERT_EQ(queue()->state(*waiting), StorageRequestState::waiting);
+    // Cancel once the held GET is at the server, so that what stops is its transfer.
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        for (const auto& record : server().requestLog())
+            if (record.method == "GET" && record.path.ends_with("/x.txt"))
+                return true;
+        return false;
+    }));
 
     const auto counter = std::make_shared<CountingQueueDelegate>();
     queue()->addDelegate(counter);
