@@ -1,5 +1,6 @@
 #include <gtest/gtest-spi.h>
 
+#include <QPointer>
 #include <QTimer>
 
 // Qt Test's checks inside a test case fail the case, instead of only returning.
@@ -21,6 +22,17 @@ TEST(QtChecksTest, WaitingChecksPassOnceTheEventLoopMakesThemTrue)
     QTimer::singleShot(0, [] { s_value = 1; });
     QTRY_COMPARE(s_value, 1);
     QVERIFY(s_value == 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(QtChecksTest, WaitingChecksRunDeferredDeletions)
+{
+    QPointer<QObject> object = new QObject;
+    object->deleteLater();
+    QTRY_VERIFY(object.isNull());
 }
 
 } // namespace
