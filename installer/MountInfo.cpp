@@ -1,85 +1,27 @@
 #include "installer/MountInfo.h"
 
-#include <fstream>
-#include <sstream>
+#include "platform/MountTable.h"
 
 namespace installer {
 
 namespace {
 
-// The kernel writes a blank, tab, line feed and backslash in a field as \ooo.
-std::string decodeField(std::string_view field)
+std::vector<MountedVolume> deviceVolumes(std::vector<platform::MountEntry> entries)
 {
-    std::string out;
-    out.reserve(field.size());
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const std::string_view digits = field.substr(i + 1, 3);
-            bool octal = true;
-            for (char d : digits)
-                octal = octal && d >= '0' && d <= '7';
-            if (octal) {
-                out += char((digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0'));
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
-}
-
-std::vector<std::string_view> splitBlanks(std::string_view line)
-{
-    std::vector<std::string_view> fields;
-    size_t start = 0;
-    while (start < line.size()) {
-        const size_t end = line.find(' ', start);
-        const size_t stop = end == std::string_view::npos ? line.size() : end;
-        if (stop > start)
-            fields.push_back(line.substr(start, stop - start));
-        start = stop + 1;
-    }
-    return fields;
-}
-
-}  // namespace
-
-std::vector<MountedVolume> parseMountInfo(std::string_view text)
-{
-    // A line: id parent major:minor root mount-point options [optional fields] - type source super-options
-    constexpr size_t MOUNT_POINT_FIELD = 4;
     std::vector<MountedVolume> volumes;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        const size_t stop = end == std::string_view::npos ? text.size() : end;
-        const auto fields = splitBlanks(text.substr(start, stop - start));
-        start = stop + 1;
-
-        size_t separator = MOUNT_POINT_FIELD + 2;
-        while (separator < fields.size() && fields[separator] != "-")
-            ++separator;
-        if (separator + 2 >= fields.size())
+    for (auto& entry : entries) {
+        if (entry.mountPoint == "/" || !entry.source.starts_with("/dev/"))
             continue;
-        const std::string mountPoint = decodeField(fields[MOUNT_POINT_FIELD]);
-        const std::string source = decodeField(fields[separator + 2]);
-        if (mountPoint == "/" || !source.starts_with("/dev/"))
-            continue;
-        volumes.push_back(MountedVolume {mountPoint, source});
+        volumes.push_back(MountedVolume {std::move(entry.mountPoint), std::move(entry.source)});
     }
     return volumes;
 }
 
-std::vector<MountedVolume> readMountInfo(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseMountInfo(text.str());
-}
+}  // namespace
+
+std::vector<MountedVolume> parseMountInfo(std::string_view text) { return deviceVolumes(platform::parseMountTable(text)); }
+
+std::vector<MountedVolume> readMountInfo(const std::string& path) { return deviceVolumes(platform::readMountTable(path)); }
 
 std::optional<MountedVolume> getDMGMountPointURL(const std::string& path, const std::vector<MountedVolume>& volumes)
 {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "installer/MountInfo.h"
+#include "lib/InstallLayout.h"
 
 class QLabel;
 class QProgressBar;
@@ -26,12 +27,8 @@ class QScrollArea;
 
 namespace installer {
 
-// Where the bundle is installed; no variable or option changes it.
-inline constexpr const char* APPLICATION_DIR = "/opt/";
-inline constexpr const char* BUNDLE_DIR = "quillmere";
-
 struct InstallerSettings {
-    std::string applicationDir = APPLICATION_DIR;  // ends with "/"
+    std::string applicationDir = installlayout::APPLICATION_DIR;  // ends with "/"
     std::chrono::milliseconds completionWait {1000};
     std::chrono::milliseconds ejectPause {5000};
     std::string mountInfoPath = MOUNT_INFO_PATH;
@@ -67,7 +64,7 @@ public:
     QLabel* resultText = nullptr;
     QPushButton* resultButton = nullptr;
 
-    const std::string bundleDir = BUNDLE_DIR;
+    const std::string bundleDir = installlayout::BUNDLE_DIR;
     const std::string applicationDir;
 
 protected:

@@ -68,7 +68,7 @@ std::string applicationPath(const std::string& helperPath)
         const size_t slash = root.rfind('/');
         root = slash == std::string::npos ? std::string() : root.substr(0, slash);
     }
-    return root + "/" + APPLICATION_PATH_IN_ROOT;
+    return root + "/" + installlayout::APPLICATION_PATH_IN_ROOT;
 }
 
 int run(const std::vector<std::string>& arguments, const std::string& ownPath, const Environment& environment)

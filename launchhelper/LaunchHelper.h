@@ -10,14 +10,11 @@
 
 #include "installer/Logger.h"
 #include "lib/BundleIdentifier.h"
+#include "lib/InstallLayout.h"
 
 namespace launchhelper {
 
 inline constexpr const char* MAIN_APPLICATION_BUNDLE_ID = applicationBundleIdentifier;
-
-// The helper's place below the install root, and the application's.
-inline constexpr const char* HELPER_PATH_IN_ROOT = "libexec/quillmerelaunchhelper";
-inline constexpr const char* APPLICATION_PATH_IN_ROOT = "bin/quillmere";
 
 inline constexpr auto RELAUNCH_WAIT_STEP = std::chrono::milliseconds(100);
 inline constexpr double RELAUNCH_WAIT_STEP_SECONDS = 0.1;
