@@ -56,6 +56,11 @@ void AppDelegate::applicationDidFinishLaunching()
     const auto levelName = standardUserDefaults().string(LOG_LEVEL_KEY).value_or(DEFAULT_LOG_LEVEL);
     setApplicationLogger(std::make_shared<Logger>(logFolder + LOG_FILE_NAME, levelName));
 
+    if (Installer::shouldInstall(m_installerPlaces, m_installerDisks ? *m_installerDisks : DiskUtil::shared())) {
+        startInstaller();
+        return;
+    }
+
     if (!guardSingleInstance()) {
         terminate();
         return;
@@ -89,6 +94,29 @@ bool AppDelegate::guardSingleInstance()
         return true;
     }
     return true;
+}
+
+void AppDelegate::setInstallerPlaces(Installer::Places places, DiskUtil disks)
+{
+    m_installerPlaces = std::move(places);
+    m_installerDisks.emplace(std::move(disks));
+}
+
+void AppDelegate::startInstaller()
+{
+    log(":start installer", Logger::LogLevel::notice);
+    m_installer = std::make_shared<Installer>(m_installerPlaces);
+    std::weak_ptr<AppDelegate> weakSelf = shared_from_this();
+    auto terminate = [weakSelf] {
+        if (const auto self = weakSelf.lock())
+            self->terminate();
+    };
+    m_installer->install([terminate](std::optional<std::string> errorMessage) {
+        if (errorMessage)
+            Installer::showFailureAlert(*errorMessage, terminate);
+        else
+            terminate();
+    });
 }
 
 void AppDelegate::activate()

@@ -19,6 +19,7 @@
 #include "accountwindow/AccountWindowApplication.h"
 #include "accountwindow/HistoryStore.h"
 #include "application/InstanceGuard.h"
+#include "application/Installer.h"
 #include "application/Popover.h"
 #include "lib/ScheduledTimer.h"
 
@@ -60,6 +61,8 @@ public:
     AccountListViewController* accountListViewController() const { return m_accountListViewController; }
     // Brings the application forward for a later start that found this one.
     void activate();
+    // Where start-up looks for the disk image and installs from (tests use fixtures).
+    void setInstallerPlaces(Installer::Places places, DiskUtil disks);
 
     // Application
     std::shared_ptr<Account> accountOfStorageItem(const StorageItem& item) const override;
@@ -88,6 +91,7 @@ public:
 
 private:
     bool guardSingleInstance();
+    void startInstaller();
 
     Clock m_clock;
     std::function<void()> m_terminate;
@@ -101,4 +105,7 @@ private:
     std::optional<Date> m_checkUpdateDate;
     QPointer<QWidget> m_initializeInfoDownloadWindow;
     std::unique_ptr<InstanceGuard> m_instanceGuard;
+    std::shared_ptr<Installer> m_installer;
+    Installer::Places m_installerPlaces = Installer::defaultPlaces();
+    std::optional<DiskUtil> m_installerDisks;  // none: the running system's
 };
