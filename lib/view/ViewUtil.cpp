@@ -1,10 +1,15 @@
 #include "lib/view/ViewUtil.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
 
+#include "lib/Constants.h"
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
 #include "lib/view/SheetAlert.h"
@@ -42,4 +47,29 @@ void ViewUtil::showConfirmSheet(const QString& informativeText, QWidget* window,
             completion(box->clickedButton() == ok);
     });
     box->open();
+}
+
+void ViewUtil::placeLeftOf(QWidget* window, const QWidget* anchor)
+{
+    // The platform window knows the decorations where the platform can tell them before
+    // the window shows; elsewhere the size stands for the frame. move() places the
+    // frame's top-left.
+    window->winId();
+    const QSize size = window->frameGeometry().size();
+    QScreen* screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen();
+    QPoint place;
+    if (anchor) {
+        const QRect frame = anchor->frameGeometry();
+        const int margin = static_cast<int>(WINDOW_MARGIN);
+        place = QPoint(frame.left() - (size.width() + margin), frame.top() + (frame.height() - size.height()) / 2);
+    } else if (screen) {
+        const QRect available = screen->availableGeometry();
+        place = available.topLeft() + QPoint((available.width() - size.width()) / 2, (available.height() - size.height()) / 2);
+    }
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        place.setX(std::clamp(place.x(), available.left(), std::max(available.left(), available.right() + 1 - size.width())));
+        place.setY(std::clamp(place.y(), available.top(), std::max(available.top(), available.bottom() + 1 - size.height())));
+    }
+    window->move(place);
 }
