@@ -333,6 +333,20 @@ TEST_F(StorageListViewListingTest, BucketsNeverOfferToOpenAndADoubleClickListsTh
     EXPECT_EQ(shown.model().rowCount(shown.indexOf(bucketItem)), 0);
 }
 
+TEST_F(StorageListViewListingTest, ASecondReloadOfTheSameFolderDoesNotCancelTheSharedListing)
+{
+    showListedBucket();
+    stallListing("");
+    shown.view->reload();
+    ASSERT_TRUE(listingHeld(""));
+    shown.view->reload();
+    ASSERT_TRUE(server().releaseStalls());
+    ASSERT_TRUE(pumpUntil([&] { return shown.waitingViews() == 0; }));
+    EXPECT_EQ(shown.model().rowCount(), 6);
+    EXPECT_FALSE(alertOn(&shown.window));
+    EXPECT_EQ(shown.controller.errors, 0);
+}
+
 // The real controller, counting the errors its views report.
 class CountingController final : public StorageWindowViewController {
 public:
