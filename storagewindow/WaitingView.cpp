@@ -2,17 +2,11 @@
 
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "lib/view/ViewUtil.h"
-
-namespace {
-
-constexpr int SPOKES = 12;
-constexpr int STEP_MS = 80;
-
-}  // namespace
 
 WaitingView::WaitingView(QWidget* parent) : QWidget(parent), m_animationTimer(new QTimer(this))
 {
@@ -20,9 +14,9 @@ WaitingView::WaitingView(QWidget* parent) : QWidget(parent), m_animationTimer(ne
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(parent->rect());
     ViewUtil::addSubviewFilling(parent, this);
-    m_animationTimer->setInterval(STEP_MS);
+    m_animationTimer->setInterval(SPINNER_STEP_MS);
     connect(m_animationTimer, &QTimer::timeout, this, [this] {
-        m_phase = (m_phase + 1) % SPOKES;
+        m_phase = (m_phase + 1) % SPINNER_SPOKES;
         update();
     });
     m_animationTimer->start();
@@ -37,24 +31,30 @@ QRectF WaitingView::spinnerRect() const
 void WaitingView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    paintSpinner(painter, spinnerRect(), m_phase, palette().color(QPalette::WindowText));
+}
+
+void WaitingView::paintSpinner(QPainter& painter, const QRectF& square, int phase, QColor color)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF square = spinnerRect();
+    const double side = std::min(square.width(), square.height());
     const QPointF centre = square.center();
-    const double outer = SPINNER_SIDE * 0.5;
+    const double outer = side * 0.5;
     const double inner = outer * 0.45;
-    QColor color = palette().color(QPalette::WindowText);
     QPen pen;
-    pen.setWidthF(SPINNER_SIDE / 12.0);
+    pen.setWidthF(side / 12.0);
     // Flat ends keep the spokes inside the square.
     pen.setCapStyle(Qt::FlatCap);
-    for (int i = 0; i < SPOKES; ++i) {
+    for (int i = 0; i < SPINNER_SPOKES; ++i) {
         // The spoke at the phase is darkest; the ones behind it fade.
-        const int age = (m_phase - i + SPOKES) % SPOKES;
+        const int age = (phase - i + SPINNER_SPOKES) % SPINNER_SPOKES;
         color.setAlphaF(1.0f - 0.07f * float(age));
         pen.setColor(color);
         painter.setPen(pen);
-        const double angle = 2.0 * std::numbers::pi * i / SPOKES;
+        const double angle = 2.0 * std::numbers::pi * i / SPINNER_SPOKES;
         const QPointF direction(std::sin(angle), -std::cos(angle));
         painter.drawLine(centre + direction * inner, centre + direction * outer);
     }
+    painter.restore();
 }

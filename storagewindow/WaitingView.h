@@ -10,12 +10,20 @@
 #include <QRectF>
 #include <QWidget>
 
+class QPainter;
 class QTimer;
 
 class WaitingView : public QWidget {
     Q_OBJECT
 public:
     static constexpr double SPINNER_SIDE = 32.0;
+    static constexpr int SPINNER_SPOKES = 12;
+    // One turn of the spinner moves one spoke on per step.
+    static constexpr int SPINNER_STEP_MS = 80;
+
+    // Paints the spinner in the square at a phase (0 to SPINNER_SPOKES - 1): spokes of
+    // the colour, the one at the phase darkest. Other spinners paint it too.
+    static void paintSpinner(QPainter& painter, const QRectF& square, int phase, QColor color);
 
     // Covers `parent`, which must not be null.
     explicit WaitingView(QWidget* parent);

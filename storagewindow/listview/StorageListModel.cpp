@@ -2,6 +2,7 @@
 
 #include <QMimeData>
 #include <algorithm>
+#include <unordered_set>
 
 #include "lib/Constants.h"
 #include "storage/FolderOption.h"
@@ -63,6 +64,8 @@ void StorageListModel::setRootItem(const std::shared_ptr<StorageItem>& item)
     m_rootItem = item;
     m_root = std::make_unique<Node>();
     m_root->item = item;
+    const auto option = item ? item->folderOption() : std::nullopt;
+    m_listExpandable = !option || option->listExpandable;
     if (item) {
         m_nodes[item.get()] = m_root.get();
         fill(*m_root);
@@ -84,9 +87,21 @@ void StorageListModel::fill(Node& node)
         made->parent = &node;
         m_nodes[child.get()] = made.get();
         node.children.push_back(std::move(made));
-        if (child->isFolder())
+        if (child->isFolder() && opensBelow(*node.children.back()))
             fill(*node.children.back());
     }
+}
+
+bool StorageListModel::opensBelow(const Node& node) const
+{
+    return &node == m_root.get() || m_listExpandable;
+}
+
+bool StorageListModel::isTemporaryExpandable(const StorageItem* item) const
+{
+    return m_temporaryExpandableItems &&
+           std::any_of(m_temporaryExpandableItems->begin(), m_temporaryExpandableItems->end(),
+                       [item](const auto& temporary) { return temporary.get() == item; });
 }
 
 void StorageListModel::forget(Node& node)
@@ -164,17 +179,35 @@ void StorageListModel::sortChildren(Node& node)
 
 void StorageListModel::sync(Node& node)
 {
+    if (!opensBelow(node))
+        return;
     const auto cached = node.item->children();
+    std::unordered_set<const StorageItem*> inCache;
+    if (cached) {
+        for (const auto& child : *cached)
+            inCache.insert(child.get());
+    }
     std::vector<int> gone;
     for (std::size_t row = 0; row < node.children.size(); ++row) {
-        const auto& item = node.children[row]->item;
-        const bool stays = cached && std::any_of(cached->begin(), cached->end(),
-                                                 [&](const auto& child) { return child == item; });
-        if (!stays)
+        if (!inCache.contains(node.children[row]->item.get()))
             gone.push_back(int(row));
     }
     removeNodeRows(node, gone);
-    if (cached) {
+    if (cached && node.children.empty()) {
+        // A folder just listed: all its rows in one insertion.
+        Node staged;
+        staged.item = node.item;
+        staged.parent = node.parent;
+        fill(staged);
+        if (!staged.children.empty()) {
+            beginInsertRows(indexOf(&node), 0, int(staged.children.size()) - 1);
+            for (auto& child : staged.children) {
+                child->parent = &node;
+                node.children.push_back(std::move(child));
+            }
+            endInsertRows();
+        }
+    } else if (cached) {
         for (const auto& child : *cached) {
             if (child && !m_nodes.contains(child.get()))
                 itemDidAddChild(node.item, child);
@@ -182,6 +215,16 @@ void StorageListModel::sync(Node& node)
     }
     for (const auto& child : node.children)
         sync(*child);
+}
+
+void StorageListModel::reloadItem(const std::shared_ptr<StorageItem>& item)
+{
+    Node* node = item ? nodeOf(item.get()) : nullptr;
+    if (!node || node == m_root.get())
+        return;
+    sync(*node);
+    const QModelIndex index = indexOf(node);
+    emit dataChanged(index, index.siblingAtColumn(COLUMN_COUNT - 1));
 }
 
 void StorageListModel::removeNodeRows(Node& parent, std::vector<int> rows)
@@ -257,7 +300,7 @@ void StorageListModel::itemDidAddChild(const std::shared_ptr<StorageItem>& paren
                                        const std::shared_ptr<StorageItem>& child)
 {
     Node* parentNode = parent ? nodeOf(parent.get()) : nullptr;
-    if (!parentNode || !child || m_nodes.contains(child.get()))
+    if (!parentNode || !child || m_nodes.contains(child.get()) || !opensBelow(*parentNode))
         return;
     const auto sorted = sortedItems(parent->children(), m_sortOrder, m_isSortAscending);
     if (!sorted)
@@ -283,7 +326,7 @@ void StorageListModel::itemDidAddChild(const std::shared_ptr<StorageItem>& paren
     m_nodes[child.get()] = made.get();
     Node& node = *made;
     parentNode->children.insert(parentNode->children.begin() + row, std::move(made));
-    if (child->isFolder())
+    if (child->isFolder() && opensBelow(node))
         fill(node);
     endInsertRows();
 }
@@ -318,7 +361,7 @@ void StorageListModel::itemDidReplaceChild(const std::shared_ptr<StorageItem>& p
     m_nodes.erase(oldChild.get());
     node->item = newChild;
     m_nodes[newChild.get()] = node;
-    if (newChild->isFolder()) {
+    if (newChild->isFolder() && opensBelow(*node)) {
         // Children already shown elsewhere are skipped, so count what the fill made.
         Node staged;
         staged.item = newChild;
@@ -387,17 +430,18 @@ bool StorageListModel::hasChildren(const QModelIndex& parent) const
     if (parent.column() != 0)
         return false;
     const Node* node = nodeOf(parent);
+    // A folder being listed for its row shows the listing in place of its indicator.
+    if (isTemporaryExpandable(node->item.get()))
+        return true;
+    if (!m_listExpandable)
+        return false;
     if (!node->children.empty())
         return true;
     if (!node->item->isFolder())
         return false;
-    // Where the shown folder lists flat, no row opens.
-    if (m_rootItem) {
-        if (const auto option = m_rootItem->folderOption(); option && !option->listExpandable)
-            return false;
-    }
     // Not listed yet: it may hold something.
-    return !node->item->children();
+    const auto cached = node->item->children();
+    return !cached || !cached->empty();
 }
 
 QVariant StorageListModel::data(const QModelIndex& index, int role) const

@@ -7,6 +7,10 @@
 // change. Items are found by identity; a notice about an item without a row (another
 // folder, a late notice) changes nothing.
 //
+// Where the shown folder's FolderOption has listExpandable false, rows have no rows
+// below them. The model never lists: folders not listed yet have no rows below and
+// count as having children until listed.
+//
 // Every row's item is handed through STORAGE_ITEM_ROLE; the cells draw the rest.
 // Owned by the list view (Qt parent). Main thread only.
 #pragma once
@@ -48,10 +52,19 @@ public:
     bool isSortAscending() const { return m_isSortAscending; }
     void setColumnTitles(const QStringList& titles);
     void setDragWriter(DragWriter writer) { m_dragWriter = std::move(writer); }
+    // The folders that count as having children whatever their cache says (those being
+    // listed for a row). Owned by the list view, which outlives the model.
+    void setTemporaryExpandableItems(const Items* items) { m_temporaryExpandableItems = items; }
+    // Whether rows below the shown folder's rows may open.
+    bool isListExpandable() const { return m_listExpandable; }
 
     // Brings every snapshot in line with the caches (rows of items gone leave, new
     // children join), then sorts again.
     void reloadData();
+
+    // Brings the snapshot below the item's row in line with its cache and tells the
+    // views the row changed (whether it opens may have).
+    void reloadItem(const std::shared_ptr<StorageItem>& item);
 
     // The row's index of the item in column 0, or invalid when it has no row.
     QModelIndex indexOf(const std::shared_ptr<StorageItem>& item) const;
@@ -91,6 +104,8 @@ private:
     void forget(Node& node);
     void sortChildren(Node& node);
     void sync(Node& node);
+    bool opensBelow(const Node& node) const;
+    bool isTemporaryExpandable(const StorageItem* item) const;
     void removeNodeRows(Node& parent, std::vector<int> rows);
 
     std::shared_ptr<StorageItem> m_rootItem;
@@ -98,6 +113,8 @@ private:
     std::unordered_map<const StorageItem*, Node*> m_nodes;
     StorageViewSortOrder m_sortOrder = StorageViewSortOrder::none;
     bool m_isSortAscending = true;
+    bool m_listExpandable = true;
+    const Items* m_temporaryExpandableItems = nullptr;
     QStringList m_titles;
     DragWriter m_dragWriter;
 };

@@ -5,11 +5,14 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QTimer>
+#include <algorithm>
 
 #include "lib/view/ViewUtil.h"
 #include "storagewindow/FocusRingView.h"
 #include "storagewindow/StorageItemRole.h"
 #include "storagewindow/StorageViewDnD.h"
+#include "storagewindow/WaitingView.h"
 #include "storagewindow/listview/StorageListCellView.h"
 #include "storagewindow/listview/StorageListOutlineViewAccessor.h"
 
@@ -17,11 +20,45 @@ StorageListOutlineView::StorageListOutlineView(std::shared_ptr<StorageViewDnD> d
     : QTreeView(parent)
     , m_dnd(dnd ? std::move(dnd) : std::make_shared<StorageViewDnD>())
     , m_focusRingView(new FocusRingView(viewport()))
+    , m_spinnerTimer(new QTimer(this))
 {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     viewport()->setAcceptDrops(true);
     m_focusRingView->hide();
     ViewUtil::addSubviewFilling(viewport(), m_focusRingView);
+    m_spinnerTimer->setInterval(WaitingView::SPINNER_STEP_MS);
+    connect(m_spinnerTimer, &QTimer::timeout, this, [this] {
+        m_spinnerPhase = (m_spinnerPhase + 1) % WaitingView::SPINNER_SPOKES;
+        // The indicators sit in the tree column.
+        viewport()->update(QRect(columnViewportPosition(0), 0, columnWidth(0), viewport()->height()));
+    });
+}
+
+void StorageListOutlineView::startSpinner(const std::shared_ptr<StorageItem>& item)
+{
+    if (!item)
+        return;
+    m_spinningItems.push_back(item);
+    if (!m_spinnerTimer->isActive())
+        m_spinnerTimer->start();
+    viewport()->update();
+}
+
+void StorageListOutlineView::stopSpinner(const std::shared_ptr<StorageItem>& item)
+{
+    const auto found = std::find(m_spinningItems.begin(), m_spinningItems.end(), item);
+    if (found == m_spinningItems.end())
+        return;
+    m_spinningItems.erase(found);
+    if (m_spinningItems.empty())
+        m_spinnerTimer->stop();
+    viewport()->update();
+}
+
+bool StorageListOutlineView::isSpinning(const StorageItem* item) const
+{
+    return item && std::any_of(m_spinningItems.begin(), m_spinningItems.end(),
+                               [item](const auto& spinning) { return spinning.get() == item; });
 }
 
 QModelIndex StorageListOutlineView::rowAt(const QPoint& position) const
@@ -162,6 +199,28 @@ void StorageListOutlineView::drawRow(QPainter* painter, const QStyleOptionViewIt
                                   QRect(edges.right() - line + 1, edges.top(), line, edges.height())})
             painter->fillRect(band.intersected(row), highlight);
     }
+}
+
+void StorageListOutlineView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    if (m_spinningItems.empty() || !isSpinning(storageItemAt(index).get())) {
+        QTreeView::drawBranches(painter, rect, index);
+        return;
+    }
+    // The innermost indent holds the row's indicator; the spinner takes its place.
+    const int indent = std::min(indentation(), rect.width());
+    const QRect indicator(isRightToLeft() ? rect.left() : rect.right() + 1 - indent, rect.top(), indent, rect.height());
+    painter->save();
+    painter->setClipRegion(QRegion(rect).subtracted(indicator), Qt::IntersectClip);
+    QTreeView::drawBranches(painter, rect, index);
+    painter->restore();
+    const int side = std::min(indicator.width(), indicator.height());
+    const QRectF square = side > 0 ? QRectF(indicator.x() + (indicator.width() - side) * 0.5,
+                                            indicator.y() + (indicator.height() - side) * 0.5, side, side)
+                                   : QRectF(indicator);
+    const bool selected = selectionModel() && selectionModel()->isSelected(index);
+    WaitingView::paintSpinner(*painter, square, m_spinnerPhase,
+                              palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
 }
 
 void StorageListOutlineView::dragEnterEvent(QDragEnterEvent* event)

@@ -7,7 +7,9 @@
 //   it (a folder row is filled; the shown folder gets the focus ring and a frame drawn
 //   by every row) and carries the drop out;
 // - the rows' drawing (drawRow) with that highlight under the cells' texts, and the
-//   name cells' upload indicators kept in step with the model's rows.
+//   name cells' upload indicators kept in step with the model's rows;
+// - a listing spinner drawn in place of a folder row's disclosure indicator while the
+//   list view lists that folder (drawBranches).
 // Its model hands each row's item through STORAGE_ITEM_ROLE.
 //
 // Drag events are handled here, never by QAbstractItemView, which would hand the data
@@ -23,8 +25,10 @@
 #include <QPointer>
 #include <QTreeView>
 #include <memory>
+#include <vector>
 
 class FocusRingView;
+class QTimer;
 class StorageItem;
 class StorageListOutlineViewAccessor;
 class StorageViewDnD;
@@ -57,6 +61,13 @@ public:
     void setDropTarget(const std::shared_ptr<StorageItem>& target);
     FocusRingView* focusRingView() const { return m_focusRingView; }
 
+    // The spinner in the folder's row, in a square of the indicator's smaller side
+    // centred where the indicator would be. Counted: each start takes one stop. A
+    // timer turns every spinner while any is shown.
+    void startSpinner(const std::shared_ptr<StorageItem>& item);
+    void stopSpinner(const std::shared_ptr<StorageItem>& item);
+    bool isSpinning(const StorageItem* item) const;
+
     void setModel(QAbstractItemModel* model) override;
     // Gives every row's name cell its upload indicator again; rows the model inserts or
     // changes are followed without it.
@@ -68,6 +79,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -83,4 +95,7 @@ private:
     bool m_isDropTarget = false;
     std::shared_ptr<StorageItem> m_dropTargetItem;
     QPointer<QAbstractItemModel> m_followedModel;
+    std::vector<std::shared_ptr<StorageItem>> m_spinningItems;  // one entry per start
+    QTimer* m_spinnerTimer;  // child
+    int m_spinnerPhase = 0;
 };

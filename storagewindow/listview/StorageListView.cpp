@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QUrl>
 #include <algorithm>
@@ -9,14 +10,79 @@
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
 #include "lib/view/ViewUtil.h"
+#include "storage/StorageRequest.h"
 #include "storagewindow/StorageItemRole.h"
 #include "storagewindow/StorageViewAccessor.h"
 #include "storagewindow/StorageViewDelegate.h"
 #include "storagewindow/StorageViewDnD.h"
+#include "storagewindow/WaitingView.h"
 #include "storagewindow/listview/StorageListCellView.h"
 #include "storagewindow/listview/StorageListModel.h"
 #include "storagewindow/listview/StorageListOutlineView.h"
 #include "storagewindow/listview/StorageListTableHeaderView.h"
+
+// The spinner in place of a folder row's disclosure indicator while that folder is
+// listed. It marks the folder as expandable (m_temporaryExpandableItems) only when the
+// folder has a row, and reaches the view weakly: once the view is gone it does nothing.
+// Made for one listing and held by its completion.
+class StorageListView::ClosureButtonImage {
+public:
+    ClosureButtonImage(StorageListView& listView, std::shared_ptr<StorageItem> storageItem)
+        : m_listView(&listView), m_storageItem(std::move(storageItem))
+    {
+        if (!listView.hasRow(listView.m_model->indexOf(m_storageItem)))
+            return;
+        m_hasRow = true;
+        listView.m_temporaryExpandableItems.push_back(m_storageItem);
+        m_reloadsWhenStart = true;
+    }
+
+    void start()
+    {
+        if (!m_listView)
+            return;
+        // While the folder is temporary the row counts as expandable, so the row has an
+        // indicator to stand in for even where it could not open otherwise.
+        if (m_reloadsWhenStart)
+            m_listView->m_model->reloadItem(m_storageItem);
+        if (m_hasRow) {
+            m_listView->m_outlineView->startSpinner(m_storageItem);
+            m_isSpinning = true;
+        }
+    }
+
+    void stop()
+    {
+        if (!m_listView)
+            return;
+        if (m_reloadsWhenEnd)
+            m_listView->m_model->reloadItem(m_storageItem);
+        if (m_isSpinning) {
+            m_listView->m_outlineView->stopSpinner(m_storageItem);
+            m_isSpinning = false;
+        }
+    }
+
+    void removeFromTemporaryItems()
+    {
+        if (!m_listView)
+            return;
+        auto& items = m_listView->m_temporaryExpandableItems;
+        const auto found = std::find(items.begin(), items.end(), m_storageItem);
+        if (found == items.end())
+            return;
+        items.erase(found);
+        m_reloadsWhenEnd = true;
+    }
+
+private:
+    QPointer<StorageListView> m_listView;
+    std::shared_ptr<StorageItem> m_storageItem;
+    bool m_hasRow = false;
+    bool m_reloadsWhenStart = false;
+    bool m_reloadsWhenEnd = false;
+    bool m_isSpinning = false;
+};
 
 StorageListView::StorageListView(QWidget* parent, StorageViewDelegate* delegate, StorageViewAccessor* accessor)
     : StorageView(parent),
@@ -50,6 +116,11 @@ StorageListView::StorageListView(QWidget* parent, StorageViewDelegate* delegate,
     m_outlineView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_outlineView->setDragEnabled(true);
     m_outlineView->setUniformRowHeights(true);
+    // A double click opens the row; only the indicator expands.
+    m_outlineView->setExpandsOnDoubleClick(false);
+    connect(m_outlineView, &QTreeView::doubleClicked, this, &StorageListView::openSelectedRow);
+    connect(m_outlineView, &QTreeView::expanded, this, &StorageListView::outlineViewExpanded);
+    m_model->setTemporaryExpandableItems(&m_temporaryExpandableItems);
 
     m_model->setDragWriter([this](const Items& items, QMimeData& data) {
         const bool writes = m_dnd->writeItems(items, data);
@@ -93,6 +164,8 @@ void StorageListView::setRootItem(const std::shared_ptr<StorageItem>& item)
     m_outlineView->setRootItem(item);
     m_outlineView->setAccessor(this);
     m_model->setRootItem(item);
+    if (item)
+        numberOfChildren(item, false);
 }
 
 bool StorageListView::hasRow(const QModelIndex& index) const
@@ -187,13 +260,151 @@ void StorageListView::reloadData()
 {
     m_model->reloadData();
     m_outlineView->viewport()->update();
+    // As the data source would be asked: a shown folder not cached is listed.
+    if (m_storageItem)
+        numberOfChildren(m_storageItem, false);
 }
 
 void StorageListView::reload()
 {
-    // The listing of the shown folder joins with the folder listings; until then
-    // the rows follow what the storage has cached.
-    reloadData();
+    if (!m_storageItem)
+        return;
+    m_storageItem->clearChildren();
+    // Not every storage tells of the drop (the local disk does not): the rows follow
+    // the cache here.
+    m_model->reloadData();
+    startListing(m_storageItem, Listing::reload);
+}
+
+std::optional<std::size_t> StorageListView::numberOfChildren(const std::shared_ptr<StorageItem>& item, bool opens)
+{
+    if (!item)
+        return 0;
+    const auto children = item->isFolder() ? item->children() : std::nullopt;
+    if (!item->isFolder() || children) {
+        if (opens) {
+            if (m_delegate)
+                m_delegate->openItem(this, item);
+            return std::nullopt;
+        }
+        return children ? children->size() : 0;
+    }
+    startListing(item, opens ? Listing::open : Listing::show);
+    return 0;
+}
+
+void StorageListView::startListing(const std::shared_ptr<StorageItem>& folder, Listing listing)
+{
+    QPointer<WaitingView> waitingView;
+    std::shared_ptr<ClosureButtonImage> image;
+    if (listing == Listing::reload || (listing != Listing::expand && folder == m_storageItem)) {
+        waitingView = new WaitingView(m_outlineView);
+    } else {
+        image = std::make_shared<ClosureButtonImage>(*this, folder);
+        image->start();
+    }
+    const auto request = folder->enumChildrenRequest();
+    // Two listings of one folder may share the storage's listing, which a cancel of the
+    // older would end for the newer too.
+    if (m_enumerateRequest && m_enumerateFolder != folder)
+        m_enumerateRequest->cancel();
+    m_enumerateRequest = request;
+    m_enumerateFolder = folder;
+    const QPointer<StorageListView> self(this);
+    const StorageRequest* identity = request.get();
+    request->execute([self, waitingView, image, identity, folder, listing](std::optional<StorageError> error) {
+        delete waitingView.data();
+        if (image) {
+            image->removeFromTemporaryItems();
+            image->stop();
+        }
+        if (self)
+            self->listingDidComplete(identity, folder, listing, error);
+    });
+}
+
+void StorageListView::listingDidComplete(const StorageRequest* request, const std::shared_ptr<StorageItem>& folder,
+                                         Listing listing, const std::optional<StorageError>& error)
+{
+    const bool current = m_enumerateRequest.get() == request;
+    if (current) {
+        m_enumerateRequest.reset();
+        m_enumerateFolder.reset();
+    }
+    if (listing == Listing::expand) {
+        // A folder listed for its expansion opens even when a newer listing came.
+        if (!error) {
+            m_model->reloadItem(folder);
+            const QModelIndex index = m_model->indexOf(folder);
+            if (hasRow(index) && m_model->hasChildren(index))
+                m_outlineView->expand(index);
+        } else if (current && m_delegate) {
+            m_delegate->showError(*error);
+        }
+        return;
+    }
+    if (!current)
+        return;
+    if (error) {
+        if (listing != Listing::reload) {
+            if (m_delegate)
+                m_delegate->showError(*error);
+        } else if (window() != this && window()->isVisible()) {
+            error->showAlertSheet(window());
+        }
+        return;
+    }
+    switch (listing) {
+    case Listing::open:
+        if (m_delegate)
+            m_delegate->openItem(this, folder);
+        break;
+    case Listing::show:
+        m_model->reloadItem(folder);
+        reloadData();
+        break;
+    case Listing::reload:
+    case Listing::expand:
+        reloadData();
+        break;
+    }
+}
+
+void StorageListView::outlineViewExpanded(const QModelIndex& index)
+{
+    const auto item = storageItemAt(index);
+    if (!item || !item->isFolder() || item->children())
+        return;
+    m_outlineView->collapse(index);
+    startListing(item, Listing::expand);
+}
+
+QModelIndex StorageListView::lastSelectedRow() const
+{
+    const QItemSelectionModel* selection = m_outlineView->selectionModel();
+    const QModelIndex current = selection->currentIndex().siblingAtColumn(0);
+    if (current.isValid() && selection->isSelected(current) && hasRow(current))
+        return current;
+    const QModelIndexList rows = selection->selectedRows(0);
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        if (hasRow(*row))
+            return *row;
+    }
+    return {};
+}
+
+void StorageListView::openSelectedRow()
+{
+    const QModelIndex row = lastSelectedRow();
+    if (row.isValid())
+        numberOfChildren(storageItemAt(row), true);
+}
+
+void StorageListView::openSelectedItems()
+{
+    const auto items = selectedItems();
+    if (items.size() == 1 && items.front()->isFolder())
+        numberOfChildren(items.front(), true);
 }
 
 void StorageListView::saveExpanded(const QModelIndex& parent, State& state) const
@@ -333,7 +544,7 @@ void StorageListView::openParentFolder(StorageListOutlineView&)
 
 void StorageListView::openSelectedItems(StorageListOutlineView&)
 {
-    // Opening joins with the folder listings.
+    openSelectedItems();
 }
 
 QMenu* StorageListView::contextMenu(StorageListOutlineView&)

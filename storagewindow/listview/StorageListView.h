@@ -7,6 +7,16 @@
 // another order sorts ascending. The rows are a drag source; the outline view takes
 // the drops and they reach the controller through this view.
 //
+// Folders are listed from the storage when their children are needed and not cached:
+// the shown folder when it is shown or reloaded (under a WaitingView over the list),
+// a subfolder when it is expanded or opened (with a spinner in place of its disclosure
+// indicator). One listing counts at a time: a newer one cancels the older, unless both
+// list the same folder (a storage may share one listing between them), and a
+// completion acts only while its request is the current one, except that a
+// successful expansion still expands. Every completion removes its own waiting view
+// or spinner. Completions hold the view weakly and change nothing once it is gone;
+// dropping the view cancels nothing, as other waiters may share the listing.
+//
 // Made by StorageViewFactory; a child of the controller's frame view, holding the
 // controller (delegate and accessor) as plain pointers, as it outlives the view.
 // Main thread only.
@@ -15,9 +25,11 @@
 #include <QPointF>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "storage/StorageError.h"
 #include "storagewindow/StorageView.h"
 #include "storagewindow/listview/StorageListOutlineViewAccessor.h"
 
@@ -25,6 +37,7 @@ class QUrl;
 class StorageListModel;
 class StorageListOutlineView;
 class StorageListTableHeaderView;
+class StorageRequest;
 class StorageViewAccessor;
 class StorageViewDelegate;
 class StorageViewDnD;
@@ -69,6 +82,18 @@ public:
 
     // Expands, below the item, every folder whose path the state names, depth first.
     void expandOpenedFolders(const std::shared_ptr<StorageItem>& item, const State& state);
+    // The number of cached children of a folder (0 for a file). A file or a listed
+    // folder is opened instead with `opens` (and none answered); a folder not listed
+    // yet is listed first, then shown or opened, and 0 answered.
+    std::optional<std::size_t> numberOfChildren(const std::shared_ptr<StorageItem>& item, bool opens);
+    // The double click: opens the last selected row's item (see numberOfChildren).
+    void openSelectedRow();
+    // Ctrl+Down: opens the one selected folder, or the shown folder again when no row
+    // is selected; a file is not opened this way.
+    void openSelectedItems();
+    // The folders whose rows show a listing spinner now.
+    const Items& temporaryExpandableItems() const { return m_temporaryExpandableItems; }
+
     // Gives the sort column's header cell the direction and every other one none.
     void updateHeaderSortIndicators();
 
@@ -103,6 +128,18 @@ public:
     QMenu* contextMenu(StorageListOutlineView& view) override;
 
 private:
+    // The spinner standing in for a folder row's disclosure indicator while it lists.
+    class ClosureButtonImage;
+    enum class Listing { show, open, expand, reload };
+
+    // Lists the folder under a waiting view (the shown folder, or any reload) or with a
+    // spinner in its row, as the one listing that counts.
+    void startListing(const std::shared_ptr<StorageItem>& folder, Listing listing);
+    void listingDidComplete(const StorageRequest* request, const std::shared_ptr<StorageItem>& folder, Listing listing,
+                            const std::optional<StorageError>& error);
+    // Qt expands at once; a folder not listed yet closes again until listed.
+    void outlineViewExpanded(const QModelIndex& index);
+    QModelIndex lastSelectedRow() const;
     void headerClicked(int logicalIndex);
     void reloadData();
     bool hasRow(const QModelIndex& index) const;
@@ -115,6 +152,9 @@ private:
     StorageListOutlineView* m_outlineView;
     StorageListTableHeaderView* m_headerView;
     std::shared_ptr<StorageItem> m_storageItem;
+    std::shared_ptr<StorageRequest> m_enumerateRequest;
+    std::shared_ptr<StorageItem> m_enumerateFolder;  // what m_enumerateRequest lists
+    Items m_temporaryExpandableItems;
     // Counts drags, so the end of an old one cannot forget a newer one's items.
     int m_dragCount = 0;
 };

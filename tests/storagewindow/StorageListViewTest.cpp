@@ -329,7 +329,7 @@ TEST_F(StorageListViewTest, RemovalOfAllChildrenClosesTheSubfoldersThenRemovesEv
     EXPECT_EQ(rows(), (std::vector<std::string>{"a", "b", "d", "sub"}));
 
     tree.sub->m_children = subChildren;
-    view->reload();
+    model().reloadData();
     view->outlineView()->expand(model().indexOf(tree.sub));
     ASSERT_EQ(rows(model().indexOf(tree.sub)), (std::vector<std::string>{"w", "x", "y"}));
 
