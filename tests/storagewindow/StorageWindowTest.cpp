@@ -17,41 +17,6 @@ using testsupport::MemoryStorage;
 using testsupport::pumpUntil;
 using State = StorageWindowViewController::State;
 
-// Records the commands the window's keys and title bar reach, then runs them.
-class RecordingController final : public StorageWindowViewController {
-public:
-    using StorageWindowViewController::goBack;
-    using StorageWindowViewController::goForward;
-    using StorageWindowViewController::refresh;
-
-    void openSelected() override { calls.push_back("open"); }
-    void showInformation() override { calls.push_back("information"); }
-    void newFolder() override { calls.push_back("newFolder"); }
-    void removeSelected() override { calls.push_back("remove"); }
-    void setViewType(StorageViewType type) override
-    {
-        calls.push_back(type == StorageViewType::icon ? "icon" : "list");
-        StorageWindowViewController::setViewType(type);
-    }
-    void goBack() override
-    {
-        calls.push_back("back");
-        StorageWindowViewController::goBack();
-    }
-    void goForward() override
-    {
-        calls.push_back("forward");
-        StorageWindowViewController::goForward();
-    }
-    void refresh() override
-    {
-        calls.push_back("refresh");
-        StorageWindowViewController::refresh();
-    }
-
-    std::vector<std::string> calls;
-};
-
 std::string text(StringID id)
 {
     return StringManager::shared().string(SystemInfos::effectiveLanguage(), id);

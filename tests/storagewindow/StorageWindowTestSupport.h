@@ -188,6 +188,43 @@ inline QMessageBox* alertOn(QWidget* window)
     return nullptr;
 }
 
+// Records the commands the window's keys and title bar reach, then runs them.
+class RecordingController final : public StorageWindowViewController {
+public:
+    using StorageWindowViewController::goBack;
+    using StorageWindowViewController::goForward;
+    using StorageWindowViewController::refresh;
+
+    void openSelected() override { calls.push_back("open"); }
+    void showInformation() override { calls.push_back("information"); }
+    void newFolder() override { calls.push_back("newFolder"); }
+    void removeSelected() override { calls.push_back("remove"); }
+    // The chooser would wait for the user.
+    void chooseFilesAndUpload() override { calls.push_back("upload"); }
+    void setViewType(StorageViewType type) override
+    {
+        calls.push_back(type == StorageViewType::icon ? "icon" : "list");
+        StorageWindowViewController::setViewType(type);
+    }
+    void goBack() override
+    {
+        calls.push_back("back");
+        StorageWindowViewController::goBack();
+    }
+    void goForward() override
+    {
+        calls.push_back("forward");
+        StorageWindowViewController::goForward();
+    }
+    void refresh() override
+    {
+        calls.push_back("refresh");
+        StorageWindowViewController::refresh();
+    }
+
+    std::vector<std::string> calls;
+};
+
 // Puts recording views in place of both kinds; every view made is listed.
 class FakeViewsTest : public ::testing::Test {
 protected:
