@@ -4,7 +4,9 @@
 #include <QTimer>
 #include <memory>
 
+#include "application/AboutWindow.h"
 #include "application/AppDelegate.h"
+#include "application/FeedbackWindow.h"
 #include "application/TerminationSignals.h"
 #include "lib/QtMainQueueDriver.h"
 
@@ -18,6 +20,8 @@ int main(int argc, char** argv)
 
     const auto delegate = std::make_shared<AppDelegate>();
     Application::setShared(delegate);
+    AboutWindow::registerWindow();
+    FeedbackWindow::registerWindow();
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [delegate] { delegate->applicationWillTerminate(); });
     TerminationSignals terminationSignals([](int) { QCoreApplication::quit(); });
 
