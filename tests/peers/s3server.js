@@ -629,11 +629,15 @@ async function strictS3(ctx, next) {
   } catch (err) {
     renderError(ctx, err, requestId);
   }
-  record.status = ctx.status;
   if (rule && rule.action === 'dropDate') ctx.res.sendDate = false;
   if (rule && (rule.action === 'stall' || rule.action === 'cut')) {
+    // Logged only once the answer is held, so a release sent after seeing the log finds it.
+    const status = ctx.status;
     await partialAnswer(ctx, rule.after === undefined ? 0 : Number(rule.after), rule.action === 'cut');
+    record.status = status;
+    return;
   }
+  record.status = ctx.status;
 }
 
 // ---- control ----
