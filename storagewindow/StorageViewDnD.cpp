@@ -1,5 +1,6 @@
 #include "storagewindow/StorageViewDnD.h"
 
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
@@ -37,6 +38,18 @@ std::vector<StorageViewDnD::DropItem> dropItems(StorageViewDnD::DropType type, c
     for (const QString& text : texts)
         items.push_back({type, text.toStdString()});
     return items;
+}
+
+// Accepts the event with a copy or move; ignores it otherwise. Answers whether accepted.
+bool answer(QDropEvent& event, Qt::DropAction operation)
+{
+    if (operation != Qt::CopyAction && operation != Qt::MoveAction) {
+        event.ignore();
+        return false;
+    }
+    event.setDropAction(operation);
+    event.accept();
+    return true;
 }
 
 // Why an internal drop into the target is refused: onto itself, into the folder that
@@ -191,4 +204,20 @@ void StorageViewDnD::validateDrop(const QMimeData* data, const std::shared_ptr<S
     case DropType::url:
         break;
     }
+}
+
+std::shared_ptr<StorageItem> StorageViewDnD::answerDragMove(QDragMoveEvent& event,
+                                                           const std::shared_ptr<StorageItem>& target) const
+{
+    return answer(event, dropOperation(event.mimeData(), target)) ? target : nullptr;
+}
+
+void StorageViewDnD::dropOnto(QDropEvent& event, const std::shared_ptr<StorageItem>& target,
+                              const CopyLocalFilesAction& copyLocalFiles,
+                              const CopyOrMoveItemsAction& copyOrMoveItems) const
+{
+    // The answer is the operation before the drop: an action may change the tree.
+    const Qt::DropAction operation = dropOperation(event.mimeData(), target);
+    validateDrop(event.mimeData(), target, copyLocalFiles, copyOrMoveItems);
+    answer(event, operation);
 }

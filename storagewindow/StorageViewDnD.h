@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+class QDragMoveEvent;
+class QDropEvent;
 class QMimeData;
 class QUrl;
 class StorageItem;
@@ -80,6 +82,15 @@ public:
     // nothing.
     void validateDrop(const QMimeData* data, const std::shared_ptr<StorageItem>& target,
                       const CopyLocalFilesAction& copyLocalFiles, const CopyOrMoveItemsAction& copyOrMoveItems) const;
+
+    // A view's side of a drag moving over it toward the target folder (none for no
+    // target): the event is accepted with copy or move, or ignored; answers the folder
+    // to highlight, the target when it was accepted.
+    std::shared_ptr<StorageItem> answerDragMove(QDragMoveEvent& event, const std::shared_ptr<StorageItem>& target) const;
+    // A view's side of a drop toward the target folder: validateDrop, then the event is
+    // accepted with the operation or ignored.
+    void dropOnto(QDropEvent& event, const std::shared_ptr<StorageItem>& target,
+                  const CopyLocalFilesAction& copyLocalFiles, const CopyOrMoveItemsAction& copyOrMoveItems) const;
 
 private:
     std::optional<Items> m_draggingItems;

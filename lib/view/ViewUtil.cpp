@@ -4,9 +4,11 @@
 
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QScreen>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QWidget>
 
 #include "lib/Constants.h"
@@ -30,6 +32,22 @@ void ViewUtil::addSubviewFilling(QWidget* superview, QWidget* subview)
         grid->setSpacing(0);
     }
     grid->addWidget(subview, 0, 0);
+}
+
+void ViewUtil::popUpMenu(QMenu* menu, const QPoint& globalPos)
+{
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
+bool ViewUtil::takeRightButton(QMouseEvent* event)
+{
+    if (event->button() != Qt::RightButton)
+        return false;
+    event->accept();
+    return true;
 }
 
 void ViewUtil::showConfirmSheet(const QString& informativeText, QWidget* window, std::function<void(bool)> completion)

@@ -5,6 +5,9 @@
 #include <QString>
 #include <functional>
 
+class QMenu;
+class QMouseEvent;
+class QPoint;
 class QWidget;
 
 class ViewUtil {
@@ -13,6 +16,13 @@ public:
 
     // Makes the subview a child of the superview that always covers it entirely.
     static void addSubviewFilling(QWidget* superview, QWidget* subview);
+
+    // Shows a menu made for this one use at the global point; it deletes itself once
+    // closed. Null shows nothing.
+    static void popUpMenu(QMenu* menu, const QPoint& globalPos);
+    // For views that leave right clicks to their context menu: a right-button press or
+    // release is accepted and answers true, to be kept from the view's own handling.
+    static bool takeRightButton(QMouseEvent* event);
 
     // Asks OK or Cancel in a sheet on the window; Return answers OK, Escape Cancel. The
     // completion gets true for OK, false otherwise, once, when the sheet ends.

@@ -1,15 +1,21 @@
 #include "storagewindow/iconview/StorageIconCollectionView.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "lib/KeyCode.h"
+#include "lib/view/ViewUtil.h"
 #include "storage/StorageItemUtil.h"
+#include "storagewindow/FocusRingView.h"
 #include "storagewindow/StorageViewDnD.h"
+#include "storagewindow/iconview/StorageIconCollectionViewAccessor.h"
 #include "storagewindow/iconview/StorageIconCollectionViewItemView.h"
 #include "storagewindow/iconview/StorageIconViewModel.h"
 
@@ -39,6 +45,66 @@ public:
 private:
     StorageIconCollectionView& m_grid;
 };
+
+// Hands the grid what QListView selects under the rubber band: the selection it gives
+// with the Current flag, which QListView alone computes from the tiles' layout.
+class BandSelectionModel final : public QItemSelectionModel {
+public:
+    using BandHandler = std::function<void(const QItemSelection&)>;
+
+    BandSelectionModel(QAbstractItemModel* model, QObject* parent, BandHandler band)
+        : QItemSelectionModel(model, parent), m_band(std::move(band))
+    {
+    }
+
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
+    {
+        QItemSelectionModel::select(selection, command);
+        if (command.testFlag(QItemSelectionModel::Current) && m_band)
+            m_band(selection);
+    }
+
+private:
+    BandHandler m_band;
+};
+
+std::vector<int> rowsOf(const QItemSelection& selection)
+{
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selection)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+// Of Shift, Control, Alt and Meta, Control alone; the keypad flag and the like do not
+// count. Qt has no Caps Lock modifier, and keys are taken by code, not text.
+bool isExactlyControl(const QKeyEvent& event)
+{
+    constexpr Qt::KeyboardModifiers considered =
+        Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    return (event.modifiers() & considered) == Qt::ControlModifier;
+}
+
+bool isWindowCommandKey(int key)
+{
+    switch (key) {
+    case KeyCode::forwardDelete:
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BracketRight:
+    case Qt::Key_R:
+    case Qt::Key_O:
+    case Qt::Key_I:
+    case Qt::Key_N:
+    case Qt::Key_W:
+        return true;
+    default:
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -92,6 +158,11 @@ StorageIconCollectionView::StorageIconCollectionView(QWidget* parent, std::share
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     setItemDelegate(new TileDelegate(*this));
+    // Drops are judged by StorageViewDnD, whatever they carry.
+    viewport()->setAcceptDrops(true);
+    m_focusRingView = new FocusRingView(this);
+    m_focusRingView->hide();
+    ViewUtil::addSubviewFilling(this, m_focusRingView);
 }
 
 StorageIconCollectionView::~StorageIconCollectionView() = default;
@@ -100,6 +171,12 @@ void StorageIconCollectionView::setIconModel(StorageIconViewModel* model)
 {
     m_model = model;
     setModel(model);
+    QItemSelectionModel* plain = selectionModel();
+    setSelectionModel(new BandSelectionModel(model, this, [this](const QItemSelection& band) {
+        if (state() == DragSelectingState)
+            setTemporarySelectedRows(rowsOf(band));
+    }));
+    delete plain;
     connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
         for (int row = first; row <= last; ++row)
             m_items.insert(m_items.begin() + row, new StorageIconCollectionViewItem(*this, row));
@@ -199,6 +276,23 @@ std::vector<int> StorageIconCollectionView::selectedRows() const
     return rows;
 }
 
+void StorageIconCollectionView::selectRowOnly(int row)
+{
+    if (!m_model || !selectionModel() || row < 0 || row >= m_model->rowCount())
+        return;
+    const bool autoScroll = hasAutoScroll();
+    setAutoScroll(false);
+    selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::ClearAndSelect);
+    setAutoScroll(autoScroll);
+    // Tiles draw their selection themselves.
+    viewport()->update();
+}
+
+int StorageIconCollectionView::rowOf(const std::shared_ptr<StorageItem>& item) const
+{
+    return item && m_model ? m_model->rowOf(item.get()) : -1;
+}
+
 bool StorageIconCollectionView::isFocusedGrid() const
 {
     return window()->isActiveWindow() && QApplication::focusWidget() == this;
@@ -274,4 +368,132 @@ void StorageIconCollectionView::focusOutEvent(QFocusEvent* event)
 {
     QListView::focusOutEvent(event);
     viewport()->update();
+}
+
+void StorageIconCollectionView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool arrow = key == Qt::Key_Down || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Left;
+    // With nothing selected the first arrow, whatever the modifiers, picks an end.
+    if (arrow && m_model && m_model->rowCount() > 0 && selectionModel() && !selectionModel()->hasSelection()) {
+        selectRowOnly(key == Qt::Key_Down || key == Qt::Key_Right ? 0 : m_model->rowCount() - 1);
+        event->accept();
+        return;
+    }
+    if (isExactlyControl(*event)) {
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            event->accept();
+            if (m_accessor && key == Qt::Key_Down)
+                m_accessor->openSelectedItems();
+            else if (m_accessor)
+                m_accessor->openParentFolder();
+            return;
+        }
+        if (QWidget* target = window(); isWindowCommandKey(key) && target != this) {
+            // Straight to the window's own handling, past the views between.
+            QCoreApplication::sendEvent(target, event);
+            event->accept();
+            return;
+        }
+    }
+    QListView::keyPressEvent(event);
+}
+
+void StorageIconCollectionView::mousePressEvent(QMouseEvent* event)
+{
+    // A right click changes the selection only through the context menu's rule.
+    if (!ViewUtil::takeRightButton(event))
+        QListView::mousePressEvent(event);
+}
+
+void StorageIconCollectionView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (ViewUtil::takeRightButton(event))
+        return;
+    QListView::mouseReleaseEvent(event);
+    // The rubber band has given its tiles their selection.
+    setTemporarySelectedRows({});
+}
+
+void StorageIconCollectionView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    if (event->reason() != QContextMenuEvent::Mouse || !m_accessor)
+        return;
+    const QModelIndex index = indexAt(event->pos());
+    if (index.isValid() && selectionModel() && !selectionModel()->isSelected(index))
+        selectRowOnly(index.row());
+    ViewUtil::popUpMenu(m_accessor->contextMenu(), event->globalPos());
+}
+
+void StorageIconCollectionView::setTemporarySelectedRows(const std::vector<int>& rows)
+{
+    // By object, not row: rows that come or go under the band move the objects along.
+    std::vector<StorageIconCollectionViewItem*> items;
+    for (const int row : rows)
+        if (StorageIconCollectionViewItem* item = itemAt(row))
+            items.push_back(item);
+    std::sort(items.begin(), items.end());
+    for (const auto& marked : m_temporarySelectedItems)
+        if (marked && !std::binary_search(items.begin(), items.end(), marked.data()))
+            marked->setTemporarySelected(false);
+    for (StorageIconCollectionViewItem* item : items)
+        if (!item->isTemporarySelected())
+            item->setTemporarySelected(true);
+    m_temporarySelectedItems.assign(items.begin(), items.end());
+}
+
+std::shared_ptr<StorageItem> StorageIconCollectionView::dropTargetItem(const QPoint& position) const
+{
+    const QModelIndex index = indexAt(position);
+    return StorageViewDnD::canDropInto(index.isValid() && m_model ? m_model->itemAt(index.row()) : m_rootItem);
+}
+
+void StorageIconCollectionView::setDropTargetItem(const std::shared_ptr<StorageItem>& target)
+{
+    if (target == m_dropTargetItem)
+        return;
+    if (StorageIconCollectionViewItem* item = itemAt(rowOf(m_dropTargetItem)))
+        item->setDropTarget(false);
+    if (StorageIconCollectionViewItem* item = itemAt(rowOf(target)))
+        item->setDropTarget(true);
+    m_isDropTarget = target && target == m_rootItem;
+    m_focusRingView->setVisible(m_isDropTarget);
+    if (m_isDropTarget)
+        m_focusRingView->raise();
+    m_dropTargetItem = target;
+}
+
+void StorageIconCollectionView::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+    // Accepted whatever the target: an ignored enter would bring no further moves.
+    event->accept();
+}
+
+void StorageIconCollectionView::dragMoveEvent(QDragMoveEvent* event)
+{
+    setDropTargetItem(m_dnd->answerDragMove(*event, dropTargetItem(event->position().toPoint())));
+}
+
+void StorageIconCollectionView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setDropTargetItem(nullptr);
+    event->accept();
+}
+
+void StorageIconCollectionView::dropEvent(QDropEvent* event)
+{
+    // Copy or move is StorageViewDnD's choice at this moment, not the grid's.
+    m_dnd->dropOnto(
+        *event, dropTargetItem(event->position().toPoint()),
+        [this](const std::vector<std::string>& paths, const std::shared_ptr<StorageItem>& folder) {
+            if (m_accessor)
+                m_accessor->copyLocalFiles(paths, folder);
+        },
+        [this](const std::vector<std::string>& paths, const std::shared_ptr<StorageItem>& folder, bool moves) {
+            if (m_accessor)
+                m_accessor->copyOrMoveItems(paths, folder, moves);
+        });
+    setDropTargetItem(nullptr);
 }

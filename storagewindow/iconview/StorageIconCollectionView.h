@@ -2,7 +2,19 @@
 // margins, static, wrapping, extended selection with a rubber band) over the icon
 // view's model, each row painted by its tile. Here also the pixel hit test (a click
 // counts only on a tile's painted pixels), the start of a drag of the selected tiles
-// and the double-click callback.
+// and the double-click callback, and:
+// - keys, taken before QListView: with nothing selected an arrow selects the first or
+//   last tile; exactly Ctrl with Down or Up opens the selection or the parent folder
+//   (through the accessor), with Delete, "[", "]", R, O, I, N or W it goes to the
+//   window's key handling; everything else is QListView's;
+// - a context menu on a right click, after selecting the clicked tile when it is not
+//   selected yet; the Menu key opens none;
+// - the drop side of drag and drop: the folder a drop would go to is highlighted (a
+//   folder tile like a selected one; the shown folder by the focus ring around the
+//   grid) and the drop is carried out by StorageViewDnD through the accessor. Drag
+//   events are handled here, never by QAbstractItemView.
+// - while the rubber band is dragged, the tiles under it are marked temporarily
+//   selected until the mouse is released.
 //
 // StorageIconCollectionViewItem is the grid's object for one row: the row's flags and
 // its tile. The grid keeps one per model row, moved along as rows come and go.
@@ -21,6 +33,7 @@
 #include "storagewindow/StorageViewType.h"
 #include "storagewindow/iconview/StorageIconCollectionViewItemView.h"
 
+class FocusRingView;
 class StorageIconCollectionView;
 class StorageIconCollectionViewAccessor;
 class StorageIconViewModel;
@@ -87,13 +100,34 @@ public:
     StorageIconCollectionViewItem* itemAt(int row) const;
     // Selected rows, ascending.
     std::vector<int> selectedRows() const;
+    // Selects that row alone and makes it current, without scrolling to it.
+    void selectRowOnly(int row);
     // The window is active and the focus is on the grid.
     bool isFocusedGrid() const;
 
     // Only painted pixels of a tile count.
     QModelIndex indexAt(const QPoint& point) const override;
 
+    // The folder a drop at a viewport point would go to: the tile's item there or the
+    // shown folder, as StorageViewDnD::canDropInto turns it; none when it takes no drop.
+    std::shared_ptr<StorageItem> dropTargetItem(const QPoint& position) const;
+    // The drop highlight: the folder a drag would drop into, and whether that is the
+    // shown folder.
+    const std::shared_ptr<StorageItem>& dropTargetItem() const { return m_dropTargetItem; }
+    bool isDropTarget() const { return m_isDropTarget; }
+    // Moves the highlight to the folder, or removes it (null).
+    void setDropTargetItem(const std::shared_ptr<StorageItem>& target);
+    FocusRingView* focusRingView() const { return m_focusRingView; }
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void updateGeometries() override;
@@ -105,6 +139,10 @@ protected:
 private:
     void syncItems();
     void layoutTiles();
+    // The row showing that very object, or -1.
+    int rowOf(const std::shared_ptr<StorageItem>& item) const;
+    // Marks the rows under the rubber band, unmarking the tiles it left.
+    void setTemporarySelectedRows(const std::vector<int>& rows);
 
     std::shared_ptr<StorageViewDnD> m_dnd;
     StorageIconCollectionViewAccessor* m_accessor;
@@ -112,4 +150,8 @@ private:
     std::shared_ptr<StorageItem> m_rootItem;
     StorageViewSortOrder m_sortOrder = StorageViewSortOrder::none;
     std::vector<StorageIconCollectionViewItem*> m_items;  // children, one per row
+    std::shared_ptr<StorageItem> m_dropTargetItem;
+    FocusRingView* m_focusRingView;  // child, filling the grid
+    bool m_isDropTarget = false;
+    std::vector<QPointer<StorageIconCollectionViewItem>> m_temporarySelectedItems;
 };

@@ -140,14 +140,9 @@ void StorageIconView::showError(const StorageError& error) { error.showAlertShee
 
 void StorageIconView::selectItem(const std::shared_ptr<StorageItem>& item)
 {
-    const int row = item ? m_model->rowOf(item.get()) : -1;
-    if (row < 0)
-        return;
     // The current index moves along for the keyboard, without scrolling to it.
-    const bool autoScroll = m_collectionView->hasAutoScroll();
-    m_collectionView->setAutoScroll(false);
-    m_collectionView->selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::ClearAndSelect);
-    m_collectionView->setAutoScroll(autoScroll);
+    if (item)
+        m_collectionView->selectRowOnly(m_model->rowOf(item.get()));
 }
 
 void StorageIconView::setSortOrder(StorageViewSortOrder order)

@@ -147,20 +147,14 @@ void StorageListOutlineView::keyPressEvent(QKeyEvent* event)
 void StorageListOutlineView::mousePressEvent(QMouseEvent* event)
 {
     // A right click changes the selection only through the context menu's rule.
-    if (event->button() == Qt::RightButton) {
-        event->accept();
-        return;
-    }
-    QTreeView::mousePressEvent(event);
+    if (!ViewUtil::takeRightButton(event))
+        QTreeView::mousePressEvent(event);
 }
 
 void StorageListOutlineView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton) {
-        event->accept();
-        return;
-    }
-    QTreeView::mouseReleaseEvent(event);
+    if (!ViewUtil::takeRightButton(event))
+        QTreeView::mouseReleaseEvent(event);
 }
 
 void StorageListOutlineView::contextMenuEvent(QContextMenuEvent* event)
@@ -171,10 +165,7 @@ void StorageListOutlineView::contextMenuEvent(QContextMenuEvent* event)
     const QModelIndex index = rowAt(event->pos());
     if (index.isValid() && selectionModel() && !selectionModel()->isSelected(index.siblingAtColumn(0)))
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    if (QMenu* menu = m_accessor->contextMenu(*this)) {
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(event->globalPos());
-    }
+    ViewUtil::popUpMenu(m_accessor->contextMenu(*this), event->globalPos());
 }
 
 void StorageListOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -232,20 +223,8 @@ void StorageListOutlineView::dragEnterEvent(QDragEnterEvent* event)
 
 void StorageListOutlineView::dragMoveEvent(QDragMoveEvent* event)
 {
-    std::shared_ptr<StorageItem> target;
-    Qt::DropAction operation = Qt::IgnoreAction;
-    if (m_accessor) {
-        target = dropTargetItem(event->position().toPoint());
-        operation = m_dnd->dropOperation(event->mimeData(), target);
-    }
-    if (operation == Qt::CopyAction || operation == Qt::MoveAction) {
-        setDropTarget(target);
-        event->setDropAction(operation);
-        event->accept();
-    } else {
-        setDropTarget(nullptr);
-        event->ignore();
-    }
+    const auto target = m_accessor ? dropTargetItem(event->position().toPoint()) : nullptr;
+    setDropTarget(m_dnd->answerDragMove(*event, target));
 }
 
 void StorageListOutlineView::dragLeaveEvent(QDragLeaveEvent* event)
@@ -261,11 +240,9 @@ void StorageListOutlineView::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    const auto target = dropTargetItem(event->position().toPoint());
-    const Qt::DropAction operation = m_dnd->dropOperation(event->mimeData(), target);
     // The accessor may go with a folder change while the drop runs; ask for it each time.
-    m_dnd->validateDrop(
-        event->mimeData(), target,
+    m_dnd->dropOnto(
+        *event, dropTargetItem(event->position().toPoint()),
         [this](const std::vector<std::string>& paths, const std::shared_ptr<StorageItem>& folder) {
             if (m_accessor)
                 m_accessor->copyLocalFiles(*this, paths, folder);
@@ -274,10 +251,4 @@ void StorageListOutlineView::dropEvent(QDropEvent* event)
             if (m_accessor)
                 m_accessor->copyOrMoveItems(*this, paths, folder, moves);
         });
-    if (operation == Qt::CopyAction || operation == Qt::MoveAction) {
-        event->setDropAction(operation);
-        event->accept();
-    } else {
-        event->ignore();
-    }
 }

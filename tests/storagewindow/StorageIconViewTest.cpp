@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "IconViewTestSupport.h"
 #include "ListViewTestSupport.h"
 #include "StorageWindowTestSupport.h"
 #include "lib/FileInfo.h"
@@ -22,8 +23,8 @@
 
 namespace {
 
+using namespace iconviewtest;
 using namespace listviewtest;
-using Tile = StorageIconCollectionViewItemView;
 
 // A listing the test ends by hand; success fills the folder's children first.
 class ManualRequest : public StorageRequest {
@@ -61,88 +62,6 @@ public:
     void clearChildren() override { m_children.reset(); }
     Children listed;
     std::vector<std::shared_ptr<ManualRequest>> requests;
-};
-
-class RecordingController : public StorageViewDelegate, public StorageViewAccessor {
-public:
-    void openItem(StorageView*, const std::shared_ptr<StorageItem>& item) override { opened.push_back(item); }
-    void showError(const StorageError&, std::function<void()>) override {}
-    void downloadItems(const Items&, const std::string&) override {}
-    void copyLocalFiles(const std::vector<std::string>&, const std::shared_ptr<StorageItem>&) override {}
-    void copyOrMoveItems(const std::vector<std::string>&, const std::shared_ptr<StorageItem>&, bool) override {}
-    void confirmRemove(const Items&, std::function<void(bool)>) override {}
-    void removeItems(const Items&) override {}
-    void openParentFolder() override {}
-    QMenu* contextMenu(StorageView*) override { return nullptr; }
-    std::vector<std::shared_ptr<StorageItem>> opened;
-};
-
-// Texts and their widths are English ones.
-class IconViewTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_savedLanguage = SystemInfos::effectiveLanguage();
-        SystemInfos::setLanguage(Language::en);
-    }
-    void TearDown() override { SystemInfos::setLanguage(m_savedLanguage); }
-
-private:
-    Language m_savedLanguage = Language::en;
-};
-
-// An icon view made by the factory in its own active window, showing `root`, with
-// the grid focused and a tester on its model.
-struct ShownIcons {
-    explicit ShownIcons(const std::shared_ptr<StorageItem>& root, QSize size = QSize(480, 300))
-    {
-        window.resize(size);
-        view = static_cast<StorageIconView*>(
-            StorageViewFactory::make(StorageViewType::icon, &window, &controller, &controller));
-        view->setGeometry(QRect(QPoint(), size));
-        tester = std::make_unique<QAbstractItemModelTester>(view->model(),
-                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
-        view->setRootItem(root);
-        window.show();
-        window.activateWindow();
-        grid()->setFocus();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        layout();
-    }
-
-    StorageIconCollectionView* grid() const { return view->collectionView(); }
-    void layout() const { grid()->doItemsLayout(); }
-    int rowOf(const std::shared_ptr<StorageItem>& item) const { return view->model()->rowOf(item.get()); }
-    QRect tileRect(const std::shared_ptr<StorageItem>& item) const
-    {
-        return grid()->visualRect(view->model()->index(rowOf(item)));
-    }
-    Tile* tile(const std::shared_ptr<StorageItem>& item) const
-    {
-        auto* at = grid()->itemAt(rowOf(item));
-        return at ? at->view() : nullptr;
-    }
-    std::vector<std::string> shownNames() const
-    {
-        std::vector<std::string> names;
-        for (const auto& item : view->model()->items())
-            names.push_back(item->displayName());
-        return names;
-    }
-    QImage render() const
-    {
-        layout();
-        return grid()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    }
-    void click(const std::shared_ptr<StorageItem>& item, QPoint inTile, Qt::KeyboardModifiers modifiers = {}) const
-    {
-        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, modifiers, tileRect(item).topLeft() + inTile);
-    }
-
-    RecordingController controller;
-    QWidget window;
-    StorageIconView* view = nullptr;
-    std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 // The width of the tile's pill: the columns holding the colour.

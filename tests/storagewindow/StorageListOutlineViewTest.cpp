@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "ListViewTestSupport.h"
+#include "ViewEventsTestSupport.h"
 #include "storagewindow/listview/StorageListOutlineViewAccessor.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using namespace listviewtest;
+using viewevents::Dragging;
+using viewevents::rightClick;
 
 class RecordingAccessor : public StorageListOutlineViewAccessor {
 public:
@@ -47,15 +50,6 @@ public:
     std::shared_ptr<StorageItem> target;
     QModelIndexList selectionAtMenu;
 };
-
-// A right click as the platform delivers it: the press and release, which leave the
-// selection to the menu's rule, then the context-menu request.
-void rightClick(StorageListOutlineView& view, const QPoint& at)
-{
-    QTest::mouseClick(view.viewport(), Qt::RightButton, Qt::NoModifier, at);
-    QContextMenuEvent request(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
-    QApplication::sendEvent(view.viewport(), &request);
-}
 
 struct Tree {
     Tree()
@@ -206,48 +200,6 @@ TEST(StorageListOutlineViewTest, TheAccessorsMenuOpensAtTheClick)
     // The view let the menu delete itself on closing.
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !accessor.shown; }));
 }
-
-// Drags over the viewport as the platform sends them, with a stored item's data.
-class Dragging {
-public:
-    Dragging(StorageListOutlineView& view, const std::vector<std::shared_ptr<StorageItem>>& items) : m_view(view)
-    {
-        StorageViewDnD source;
-        source.writeItems(items, m_data);
-    }
-    void enter(const QPoint& at)
-    {
-        QDragEnterEvent event(at, Qt::CopyAction | Qt::MoveAction, &m_data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(m_view.viewport(), &event);
-        accepted = event.isAccepted();
-    }
-    void move(const QPoint& at)
-    {
-        QDragMoveEvent event(at, Qt::CopyAction | Qt::MoveAction, &m_data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(m_view.viewport(), &event);
-        accepted = event.isAccepted();
-        action = event.dropAction();
-    }
-    void leave()
-    {
-        QDragLeaveEvent event;
-        QApplication::sendEvent(m_view.viewport(), &event);
-    }
-    void drop(const QPoint& at)
-    {
-        QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &m_data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(m_view.viewport(), &event);
-        accepted = event.isAccepted();
-        action = event.dropAction();
-    }
-
-    bool accepted = false;
-    Qt::DropAction action = Qt::IgnoreAction;
-
-private:
-    StorageListOutlineView& m_view;
-    QMimeData m_data;
-};
 
 bool isHighlight(const QColor& pixel, const QColor& highlight)
 {

@@ -20,6 +20,12 @@
 #include "storage/SingleFileStorageCopyRequest.h"
 #include "storagewindow/ConfirmOverwriteWindow.h"
 #include "storagewindow/StorageWindowPanels.h"
+#include "storagewindow/iconview/StorageIconCollectionView.h"
+#include "storagewindow/iconview/StorageIconView.h"
+#include "storagewindow/iconview/StorageIconViewModel.h"
+#include "lib/Constants.h"
+#include "lib/view/PasteboardData.h"
+#include "tests/storagewindow/ViewEventsTestSupport.h"
 #include "support/S3TestServer.h"
 #include "tests/storagewindow/StorageWindowTestSupport.h"
 
@@ -483,6 +489,53 @@ TEST_F(StorageWindowRequestsTest, ChosenFilesAndAFolderAreUploadedByteForByte)
     EXPECT_EQ(readFile(elsewhere.filePath("up2.bin")), bytesOf(12, 70000));
     EXPECT_EQ(readFile(elsewhere.filePath("tree/in.bin")), bytesOf(13));
     EXPECT_TRUE(QFileInfo::exists(local.filePath("up1.bin"))) << "an upload copies";
+}
+
+TEST_F(StorageWindowRequestsTest, LocalFilesDroppedOnAFolderTileAreUploadedIntoIt)
+{
+    writeFile(local.filePath("d1.bin"), bytesOf(31));
+    writeFile(local.filePath("d2.bin"), bytesOf(32, 70000));
+    StorageViewFactory::setMaker(StorageViewType::icon, {});
+    controller->setViewType(StorageViewType::icon);
+    controller->openFolder(bucketItem);
+    auto* icons = dynamic_cast<StorageIconView*>(controller->shownView());
+    ASSERT_TRUE(icons);
+    StorageIconViewModel& model = *icons->model();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return model.rowCount() == 3; }, 30s));
+    int row = 0;
+    while (row < model.rowCount() && model.itemAt(row)->displayName() != "f")
+        ++row;
+    ASSERT_LT(row, model.rowCount());
+    StorageIconCollectionView& grid = *icons->collectionView();
+    grid.doItemsLayout();
+    const QPoint onPill = grid.visualRect(model.index(row)).topLeft()
+                          + QPoint(StorageIconCollectionViewItemView::NAME_WIDTH / 2,
+                                   StorageIconCollectionViewItemView::HEIGHT - StorageIconCollectionViewItemView::NAME_BOTTOM + 3);
+    const auto dropOnFolder = [&](QMimeData* data) {
+        viewevents::Dragging drag(grid, std::unique_ptr<QMimeData>(data));
+        drag.enter(onPill);
+        drag.move(onPill);
+        drag.drop(onPill);
+        return drag.accepted;
+    };
+
+    // A web address is refused and starts nothing.
+    EXPECT_FALSE(dropOnFolder(makeMimeData({{PBOARD_TYPE_URL, {"https://example.com/d.bin"}}})));
+    EXPECT_TRUE(queue()->requests().empty());
+
+    EXPECT_TRUE(dropOnFolder(makeMimeData({{PBOARD_TYPE_FILENAMES, {local.filePath("d1.bin"), local.filePath("d2.bin")}}})));
+    ASSERT_EQ(queue()->requests().size(), 1u);
+    ASSERT_TRUE(allCompleted());
+
+    // Back down, to compare.
+    bucketItem->clearChildren();
+    const auto folder = s3Item("f");
+    ASSERT_TRUE(folder);
+    controller->downloadItems({child(folder, "d1.bin"), child(folder, "d2.bin")}, elsewhere.path().toStdString());
+    ASSERT_TRUE(allCompleted());
+    EXPECT_EQ(readFile(elsewhere.filePath("d1.bin")), bytesOf(31));
+    EXPECT_EQ(readFile(elsewhere.filePath("d2.bin")), bytesOf(32, 70000));
+    EXPECT_TRUE(QFileInfo::exists(local.filePath("d1.bin"))) << "a drop copies";
 }
 
 TEST_F(StorageWindowRequestsTest, LocalFilesGoOnlyIntoFoldersWhileInternalPathsGoAnywhere)

@@ -8,6 +8,9 @@
 #include "platform/Dispatch.h"
 #include "account/AccountFormControls.h"
 #include "storagewindow/StorageWindowTitlebarAccessoryViewController.h"
+#include "storagewindow/iconview/StorageIconCollectionView.h"
+#include "storagewindow/iconview/StorageIconView.h"
+#include "storagewindow/iconview/StorageIconViewModel.h"
 #include "tests/storagewindow/StorageWindowTestSupport.h"
 
 namespace {
@@ -34,6 +37,14 @@ bool isSmallDrawnIcon(const QIcon& icon)
                 return true;
     return false;
 }
+
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text;
+    const char* call;  // nullptr: nothing
+};
 
 class StorageWindowTest : public FakeViewsTest {
 protected:
@@ -77,6 +88,19 @@ protected:
     }
 
     StorageWindowTitlebarAccessoryViewController& titlebar() { return *window->titlebarAccessory(); }
+    // The key pressed and released in the focused widget reaches the command, or none.
+    void expectCommand(QWidget* focused, const KeyCase& c)
+    {
+        SCOPED_TRACE(c.name);
+        controller->calls.clear();
+        focused->setFocus();
+        QTest::sendKeyEvent(QTest::Press, focused, c.key, QString::fromLatin1(c.text), c.modifiers);
+        QTest::sendKeyEvent(QTest::Release, focused, c.key, QString::fromLatin1(c.text), c.modifiers);
+        if (c.call)
+            EXPECT_EQ(controller->calls, std::vector<std::string>{c.call});
+        else
+            EXPECT_TRUE(controller->calls.empty());
+    }
     FakeStorageView* shown() const { return dynamic_cast<FakeStorageView*>(controller->shownView()); }
     std::vector<std::string> historyNames() const
     {
@@ -424,14 +448,6 @@ TEST_F(StorageWindowTest, SwitchingViewsCarriesEachViewsStateAndOneRegistration)
     EXPECT_TRUE(root->live().empty());
 }
 
-struct KeyCase {
-    const char* name;
-    Qt::Key key;
-    Qt::KeyboardModifiers modifiers;
-    const char* text;
-    const char* call;  // nullptr: nothing
-};
-
 TEST_F(StorageWindowTest, CtrlShortcutsReachTheirCommandsByKeyCode)
 {
     open(alpha);
@@ -457,17 +473,8 @@ TEST_F(StorageWindowTest, CtrlShortcutsReachTheirCommandsByKeyCode)
         {"Ctrl+X", Qt::Key_X, ctrl, "\x18", nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        controller->calls.clear();
-        FakeStorageView* view = shown();
-        ASSERT_TRUE(view);
-        view->setFocus();
-        QTest::sendKeyEvent(QTest::Press, view, c.key, QString::fromLatin1(c.text), c.modifiers);
-        QTest::sendKeyEvent(QTest::Release, view, c.key, QString::fromLatin1(c.text), c.modifiers);
-        if (c.call)
-            EXPECT_EQ(controller->calls, std::vector<std::string>{c.call});
-        else
-            EXPECT_TRUE(controller->calls.empty());
+        ASSERT_TRUE(shown());
+        expectCommand(shown(), c);
     }
     // Refresh lists the shown folder again.
     const int reloads = shown()->reloads;
@@ -483,6 +490,36 @@ TEST_F(StorageWindowTest, CtrlShortcutsReachTheirCommandsByKeyCode)
     QTest::keyClick(shown(), Qt::Key_W, Qt::ControlModifier);
     ASSERT_TRUE(gone(window));
     EXPECT_EQ(app->closeNotices, 1);
+}
+
+TEST_F(StorageWindowTest, TheIconGridHandsExactlyCtrlShortcutsToTheWindow)
+{
+    StorageViewFactory::setMaker(StorageViewType::icon, {});
+    open(alpha);
+    controller->setViewType(StorageViewType::icon);
+    controller->openFolder(child(alphaRoot, "A"));
+    auto* icons = dynamic_cast<StorageIconView*>(controller->shownView());
+    ASSERT_TRUE(icons);
+    ASSERT_TRUE(pumpUntil([&] { return icons->model()->rowCount() == 3; }));
+    StorageIconCollectionView* grid = icons->collectionView();
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const KeyCase cases[] = {
+        {"Ctrl+R", Qt::Key_R, ctrl, "\x12", "refresh"},
+        {"Ctrl+R, caps lock", Qt::Key_R, ctrl, "R", "refresh"},
+        {"Ctrl+Delete", Qt::Key_Delete, ctrl, "", "remove"},
+        {"Ctrl+O", Qt::Key_O, ctrl, "\x0f", "open"},
+        {"Ctrl+I, caps lock", Qt::Key_I, ctrl, "I", "information"},
+        {"Ctrl+N", Qt::Key_N, ctrl, "\x0e", "newFolder"},
+        {"Ctrl+Shift+R", Qt::Key_R, ctrl | Qt::ShiftModifier, "\x12", nullptr},
+        {"Meta+R", Qt::Key_R, Qt::MetaModifier, "r", nullptr},
+        {"Ctrl+Meta+R", Qt::Key_R, ctrl | Qt::MetaModifier, "\x12", nullptr},
+        {"R alone", Qt::Key_R, Qt::NoModifier, "r", nullptr},
+        // Last: it leaves the folder.
+        {"Ctrl+[", Qt::Key_BracketLeft, ctrl, "\x1b", "back"},
+    };
+    for (const auto& c : cases)
+        expectCommand(grid, c);
+    EXPECT_EQ(controller->currentStorageItem(), alphaRoot);
 }
 
 TEST_F(StorageWindowTest, ThePathMenuListsTheFoldersUpToTheAccount)
