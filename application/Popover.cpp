@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -39,6 +40,14 @@ void Popover::setContentWidget(QWidget* content)
     content->setParent(m_window);
     m_window->layout()->addWidget(content);
     m_window->adjustSize();
+}
+
+void Popover::setMainMenu(QMenuBar* menuBar, QMenu* applicationMenu)
+{
+    if (m_statusItem)
+        m_statusItem->setContextMenu(applicationMenu);
+    else if (menuBar)
+        m_window->layout()->setMenuBar(menuBar);
 }
 
 QPalette Popover::lightPalette()

@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <memory>
 
+class QMenu;
+class QMenuBar;
 class StatusItem;
 
 class Popover : public QObject {
@@ -27,6 +29,10 @@ public:
 
     // Puts the content (the account window) into the popover's window.
     void setContentWidget(QWidget* content);
+    // The main menu: its application menu opens from the status item; without a tray
+    // the whole bar is the window's menu bar (and the desktop's global menu where it
+    // has one), which the window then owns.
+    void setMainMenu(QMenuBar* menuBar, QMenu* applicationMenu);
 
     // Shows the window below the status item (at the cursor when its place is unknown),
     // inside the screen; with `activate` it becomes the active window.

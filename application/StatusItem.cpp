@@ -21,3 +21,5 @@ void TrayStatusItem::setIcon(const QIcon& icon)
 }
 
 QRect TrayStatusItem::geometry() const { return m_trayIcon->geometry(); }
+
+void TrayStatusItem::setContextMenu(QMenu* menu) { m_trayIcon->setContextMenu(menu); }

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QRect>
 
+class QMenu;
+
 class StatusItem : public QObject {
     Q_OBJECT
 public:
@@ -17,6 +19,8 @@ public:
     virtual void setIcon(const QIcon& icon) = 0;
     // The item's place on the screen; empty when the tray does not tell.
     virtual QRect geometry() const = 0;
+    // The menu a right click opens; the item does not own it.
+    virtual void setContextMenu(QMenu* menu) = 0;
 
 signals:
     void clicked();
@@ -34,6 +38,7 @@ public:
 
     void setIcon(const QIcon& icon) override;
     QRect geometry() const override;
+    void setContextMenu(QMenu* menu) override;
 
 private:
     class QSystemTrayIcon* m_trayIcon;

@@ -1,8 +1,13 @@
 #include <QApplication>
 #include <QDialog>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "application/MainMenu.h"
 #include "application/Popover.h"
 #include "application/StatusItem.h"
 #include "lib/StandardUserDefaults.h"
@@ -14,7 +19,9 @@ class FakeStatusItem : public StatusItem {
 public:
     void setIcon(const QIcon& icon) override { this->icon = icon; }
     QRect geometry() const override { return place; }
+    void setContextMenu(QMenu* menu) override { contextMenu = menu; }
     void click() { emit clicked(); }
+    QMenu* contextMenu = nullptr;
     QIcon icon;
     QRect place {600, 0, 22, 22};
 };
@@ -255,6 +262,34 @@ TEST(PopoverWithoutTrayTest, OrdinaryWindowShownAtOnceThatOnlyHidesOnClose)
     EXPECT_FALSE(popover.isShown());
     popover.show(true);
     EXPECT_TRUE(popover.isShown());
+}
+
+TEST(PopoverMainMenuTest, ApplicationMenuOnTheStatusItemOrTheWholeBarOnTheWindow)
+{
+    {
+        MainMenu mainMenu({});
+        auto item = std::make_unique<FakeStatusItem>();
+        FakeStatusItem* statusItem = item.get();
+        Popover popover(std::move(item), new QWidget);
+        popover.setMainMenu(mainMenu.menuBar(), mainMenu.applicationMenu());
+        ASSERT_NE(mainMenu.applicationMenu(), nullptr);
+        EXPECT_EQ(statusItem->contextMenu, mainMenu.applicationMenu());
+        EXPECT_EQ(statusItem->contextMenu->objectName(), QStringLiteral("quillmere-submenu"));
+        EXPECT_EQ(mainMenu.menuBar()->parent(), nullptr);
+        EXPECT_EQ(popover.window()->layout()->menuBar(), nullptr);
+    }
+    QPointer<QMenuBar> bar;
+    {
+        MainMenu mainMenu({});
+        Popover popover(nullptr, new QWidget);
+        popover.setMainMenu(mainMenu.menuBar(), mainMenu.applicationMenu());
+        bar = mainMenu.menuBar();
+        EXPECT_EQ(popover.window()->layout()->menuBar(), bar.data());
+        EXPECT_EQ(bar->window(), popover.window());
+        QTRY_VERIFY(bar->isVisible());
+    }
+    // Gone with the window that took it, whichever of the two went first.
+    EXPECT_TRUE(bar.isNull());
 }
 
 }  // namespace
