@@ -4,9 +4,11 @@
 #include <QDir>
 
 #include "application/InitializeInfoDownloadWindowStarter.h"
+#include "application/ProcessType.h"
 #include "application/StatusItem.h"
 #include "lib/BundleIdentifier.h"
 #include "lib/BundleVersion.h"
+#include "lib/Constants.h"
 #include "lib/DateUtil.h"
 #include "lib/Logger.h"
 #include "lib/StandardUserDefaults.h"
@@ -167,6 +169,7 @@ void AppDelegate::initialize()
 {
     // Accounts and the Dock-icon switch come with their own operations.
     const auto self = shared_from_this();
+    setProcessType(standardUserDefaults().boolean(DEFAULTS_KEY_SHOWDOCKICON));
     auto* controller = new AccountListViewController(std::weak_ptr<AccountListViewControllerAccessor>(self),
                                                      std::weak_ptr<AccountWindowApplication>(self));
     m_accountListViewController = controller;

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "application/ProcessType.h"
 #include "application/StatusItem.h"
 #include "lib/ImageManager.h"
 #include "lib/SystemInfos.h"
@@ -29,6 +30,8 @@ Popover::Popover(std::unique_ptr<StatusItem> statusItem, QWidget* content) : m_s
         connect(m_statusItem.get(), &StatusItem::clicked, this, &Popover::clicked);
         updateGlyph();
     } else {
+        // Standing in for the tray, it must stay in the taskbar.
+        keepInTaskbar(m_window);
         show(true);
     }
 }

@@ -3,6 +3,7 @@
 // recording installed programs, the start-up that hands over to it, and the relaunch
 // through the built launch helper.
 #include <QApplication>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMessageBox>
@@ -72,7 +73,10 @@ void writeRecorder(const fs::path& path, const fs::path& records, const std::str
                    const std::string& errorText = {})
 {
     const std::string file = shellWord((records / name).string()) + ".$$";
+    // The working folder goes to "<name>-cwd.<pid>" first.
+    const std::string cwdFile = shellWord((records / name).string()) + "-cwd.$$";
     writeScript(path, "mkdir -p " + shellWord(records.string()) + "\n"
+                      "pwd > " + cwdFile + "\n"
                       "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + file + ".tmp\n"
                       "mv " + file + ".tmp " + file + "\n" +
                       (errorText.empty() ? "" : "printf '%s\\n' " + shellWord(errorText) + " >&2\n") +
@@ -348,6 +352,9 @@ TEST_F(InstallerTest, InstallRunsTheImageInstallerAsAdministratorThenEjectsAndLa
         QTRY_VERIFY(recorded(records(), "eject").size() == 1 && recorded(records(), "launch").size() == 1);
         EXPECT_EQ(recorded(records(), "eject")[0], (std::vector<std::string> {"-install2", target}));
         EXPECT_TRUE(recorded(records(), "launch")[0].empty());
+        // Not in a folder of the image, which would keep it from being ejected.
+        for (const char* name : {"eject-cwd", "launch-cwd"})
+            EXPECT_EQ(recorded(records(), name), (std::vector<std::vector<std::string>> {{QDir::homePath().toStdString()}}));
     }
 }
 
