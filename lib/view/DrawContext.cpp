@@ -34,7 +34,15 @@ QFont attributeFont(QFont font)
 
 double measuredHeight(const QFont& font)
 {
-    return std::ceil(QFontMetricsF(attributeFont(font)).size(Qt::TextSingleLine, QStringLiteral("abcdefg")).height());
+    // Cells make a context per paint: the last font's height is kept, as measuring
+    // shapes a text.
+    static QFont lastFont;
+    static double lastHeight = -1;
+    if (lastHeight < 0 || font != lastFont || font.resolveMask() != lastFont.resolveMask()) {
+        lastFont = font;
+        lastHeight = std::ceil(QFontMetricsF(attributeFont(font)).size(Qt::TextSingleLine, QStringLiteral("abcdefg")).height());
+    }
+    return lastHeight;
 }
 
 }  // namespace

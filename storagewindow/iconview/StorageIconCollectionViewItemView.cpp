@@ -17,6 +17,7 @@
 #include "lib/SystemInfos.h"
 #include "lib/view/DrawContext.h"
 #include "storage/StorageItem.h"
+#include "storagewindow/FileKind.h"
 #include "storagewindow/StorageViewCellProgressIndicator.h"
 #include "storagewindow/WaitingView.h"
 #include "storagewindow/iconview/StorageIconCollectionView.h"
@@ -29,14 +30,7 @@ QIcon tileIcon(const StorageItem& item, const QWidget* widget)
 {
     if (item.isFolder())
         return ImageManager::shared().image(ImageID::folder);
-    const std::string iconName = FileInfo::typeIconName(FileInfo::typeIdentifier(item.displayName()));
-    QIcon icon = iconName.empty() ? QIcon() : QIcon::fromTheme(QString::fromStdString(iconName));
-    if (icon.isNull()) {
-        // Without a desktop icon theme the type has no icon of its own.
-        const QStyle* style = widget ? widget->style() : QApplication::style();
-        icon = style->standardIcon(QStyle::SP_FileIcon);
-    }
-    return icon;
+    return filekind::icon(item.displayName(), widget);
 }
 
 QString localized(StringID id)

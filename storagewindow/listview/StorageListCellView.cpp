@@ -13,6 +13,7 @@
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
 #include "storage/StorageItem.h"
+#include "storagewindow/FileKind.h"
 #include "storagewindow/StorageItemRole.h"
 #include "storagewindow/StorageViewCellProgressIndicator.h"
 #include "storagewindow/StorageViewType.h"
@@ -27,18 +28,6 @@ constexpr int ROW_PADDING = 4;
 QString text(StringID id)
 {
     return QString::fromStdString(StringManager::shared().string(SystemInfos::effectiveLanguage(), id));
-}
-
-QIcon fileIcon(const std::string& displayName, const QWidget* widget)
-{
-    const std::string iconName = FileInfo::typeIconName(FileInfo::typeIdentifier(displayName));
-    QIcon icon = iconName.empty() ? QIcon() : QIcon::fromTheme(QString::fromStdString(iconName));
-    if (icon.isNull()) {
-        // Without a desktop icon theme the type has no icon of its own.
-        const QStyle* style = widget ? widget->style() : QApplication::style();
-        icon = style->standardIcon(QStyle::SP_FileIcon);
-    }
-    return icon;
 }
 
 bool isUploading(const StorageItem& item)
@@ -133,7 +122,7 @@ void StorageListNameCellView::drawCell(QPainter& painter, const QStyleOptionView
     const QRect cell = option.rect;
 
     const QIcon icon = item.isFolder() ? ImageManager::shared().image(ImageID::folder)
-                                       : fileIcon(item.displayName(), option.widget);
+                                       : filekind::icon(item.displayName(), option.widget);
     const QSize natural = icon.actualSize(QSize(256, 256));
     if (!natural.isEmpty()) {
         // Fitted into a side x side square, keeping the icon's proportions.
@@ -196,7 +185,7 @@ void StorageListTypeCellView::drawCell(QPainter& painter, const QStyleOptionView
                                        const StorageItem& item) const
 {
     const std::string kind = item.isFolder() ? FileInfo::kindText(&item)
-                                             : FileInfo::typeDescription(FileInfo::typeIdentifier(item.displayName()));
+                                             : filekind::description(item.displayName());
     drawContext(option, index).drawText(painter, QString::fromStdString(kind), textRect(option.rect),
                                         DrawContext::Alignment::left);
 }

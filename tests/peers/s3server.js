@@ -5,7 +5,8 @@
  * s3rver's own, because s3rver alone accepts what Amazon S3 refuses.
  *
  * Start: node s3server.js. It listens on 127.0.0.1, port 0, prints the port as its first line,
- * keeps its data in a fresh temporary folder that goes when it exits, and exits on SIGTERM,
+ * keeps its data in a fresh temporary folder that goes when it exits (or, with S3SERVER_DATA_DIR
+ * set, in that folder, which stays), and exits on SIGTERM,
  * SIGINT, SIGHUP and when its parent process goes. Keys: access key "S3RVER", secret "S3RVER"
  * (s3rver's account). The service endpoint is "localhost": "s3.localhost:<port>" and
  * "s3-<region>.localhost:<port>" are path-style hosts; buckets always travel in the path.
@@ -740,8 +741,11 @@ function removeOrphanedDataFolders() {
 
 async function main() {
   removeOrphanedDataFolders();
-  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), `s3server-${process.pid}-`));
-  process.on('exit', () => fs.rmSync(dataDir, { recursive: true, force: true }));
+  // S3SERVER_DATA_DIR keeps the data in that folder, beyond this process (a bench reuses it).
+  const keptDir = process.env.S3SERVER_DATA_DIR;
+  const dataDir = keptDir || fs.mkdtempSync(path.join(os.tmpdir(), `s3server-${process.pid}-`));
+  if (keptDir) fs.mkdirSync(keptDir, { recursive: true });
+  else process.on('exit', () => fs.rmSync(dataDir, { recursive: true, force: true }));
   for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) process.on(signal, () => process.exit(0));
   // The test that started us may die without a word: stop when we are handed to another parent.
   const parent = process.ppid;

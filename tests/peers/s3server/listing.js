@@ -31,7 +31,10 @@ function storedKeys(bucketPath) {
     }
   };
   walk('');
-  return keys.sort(compareKeys);
+  // Each key's bytes made once, not once per comparison: buckets of 100,000 keys are listed.
+  return keys.map(key => [Buffer.from(key, 'utf8'), key])
+    .sort((a, b) => Buffer.compare(a[0], b[0]))
+    .map(([, key]) => key);
 }
 
 function maxKeysOf(query, pageCap) {
@@ -50,17 +53,25 @@ function maxKeysOf(query, pageCap) {
 // The entries of one page: keys and common prefixes in key order, both counted against
 // max-keys; a common prefix that sorts at or before the marker was delivered already.
 function selectPage(keys, { prefix, marker, delimiter, maxKeys }) {
+  const markerBytes = marker ? Buffer.from(marker, 'utf8') : null;
+  const afterMarker = text => !markerBytes || Buffer.compare(Buffer.from(text, 'utf8'), markerBytes) > 0;
+  // The keys are in order: once one is after the marker, so are all that follow.
+  let pastMarker = !markerBytes;
   const entries = [];
   let truncated = false;
   for (const key of keys) {
-    if (!key.startsWith(prefix) || (marker && compareKeys(key, marker) <= 0)) continue;
+    if (!key.startsWith(prefix)) continue;
+    if (!pastMarker) {
+      if (!afterMarker(key)) continue;
+      pastMarker = true;
+    }
     let entry = { key };
     if (delimiter) {
       const at = key.indexOf(delimiter, prefix.length);
       if (at >= 0) {
         const common = key.slice(0, at + delimiter.length);
         const last = entries[entries.length - 1];
-        if ((last && last.prefix === common) || (marker && compareKeys(common, marker) <= 0)) {
+        if ((last && last.prefix === common) || !afterMarker(common)) {
           continue;
         }
         entry = { prefix: common };
