@@ -7,6 +7,7 @@
 #include "application/AboutWindow.h"
 #include "application/AppDelegate.h"
 #include "application/FeedbackWindow.h"
+#include "application/InitializeInfoDownloadWindow.h"
 #include "application/TerminationSignals.h"
 #include "lib/QtMainQueueDriver.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     Application::setShared(delegate);
     AboutWindow::registerWindow();
     FeedbackWindow::registerWindow();
+    InitializeInfoDownloadWindow::registerWindow();
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [delegate] { delegate->applicationWillTerminate(); });
     TerminationSignals terminationSignals([](int) { QCoreApplication::quit(); });
 

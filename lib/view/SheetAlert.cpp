@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace sheetalert {
 
@@ -20,6 +21,19 @@ QMessageBox* make(QWidget* window, const QString& messageText, const QString& in
         label->setOpenExternalLinks(false);
     }
     return box;
+}
+
+void addTwoButtons(QMessageBox* box, const QString& firstTitle, const QString& secondTitle,
+                   std::function<void(bool first)> completion)
+{
+    QPushButton* first = box->addButton(firstTitle, QMessageBox::AcceptRole);
+    QPushButton* second = box->addButton(secondTitle, QMessageBox::RejectRole);
+    box->setDefaultButton(first);
+    box->setEscapeButton(second);
+    QObject::connect(box, &QDialog::finished, box, [box, first, completion = std::move(completion)](int) {
+        if (completion)
+            completion(box->clickedButton() == first);
+    });
 }
 
 }  // namespace sheetalert

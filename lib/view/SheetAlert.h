@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QMessageBox;
 class QWidget;
@@ -13,5 +14,10 @@ namespace sheetalert {
 // A new box on the window that carries it (the top-level window of the given widget),
 // not yet open.
 QMessageBox* make(QWidget* window, const QString& messageText, const QString& informativeText);
+
+// Gives a new box two buttons, the first answering Return and the second Escape. The
+// completion learns, once when the box ends, whether the first button ended it.
+void addTwoButtons(QMessageBox* box, const QString& firstTitle, const QString& secondTitle,
+                   std::function<void(bool first)> completion);
 
 }  // namespace sheetalert

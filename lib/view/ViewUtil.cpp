@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -56,14 +55,7 @@ void ViewUtil::showConfirmSheet(const QString& informativeText, QWidget* window,
         return QString::fromStdString(StringManager::shared().string(SystemInfos::effectiveLanguage(), id));
     };
     QMessageBox* box = sheetalert::make(window, text(StringID::confirmTitle), informativeText);
-    QPushButton* ok = box->addButton(text(StringID::okButtonTitle), QMessageBox::AcceptRole);
-    QPushButton* cancel = box->addButton(text(StringID::cancelButtonTitle), QMessageBox::RejectRole);
-    box->setDefaultButton(ok);
-    box->setEscapeButton(cancel);
-    QObject::connect(box, &QDialog::finished, box, [box, ok, completion = std::move(completion)](int) {
-        if (completion)
-            completion(box->clickedButton() == ok);
-    });
+    sheetalert::addTwoButtons(box, text(StringID::okButtonTitle), text(StringID::cancelButtonTitle), std::move(completion));
     box->open();
 }
 

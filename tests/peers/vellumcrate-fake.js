@@ -3,8 +3,11 @@
 /*
  * The maker's service as the tests see it: its JSON API under "/v1" on one HTTP server.
  *
- * Start: node vellumcrate-fake.js. It listens on 127.0.0.1, port 0, prints the port as its
- * first line, and exits on SIGTERM, SIGINT, SIGHUP and when its parent process goes.
+ * Start: node vellumcrate-fake.js [--own-pages VERSION]. It listens on 127.0.0.1, port 0,
+ * prints the port as its first line, and exits on SIGTERM, SIGINT, SIGHUP and when its
+ * parent process goes. With --own-pages the initialization answer names the fake's own web
+ * pages (below) and VERSION as the latest version of both programs; without it, pages on
+ * example.com and "9.8.7" (mac) and "6.5.4" (win).
  *
  * API answers are "application/json; charset=utf-8". A service error is 400 ("4003", "4005")
  * or 401 ("4007") with the error body {"errors": [{"code", "msg_en", "msg_jp"}], "debug_code",
@@ -38,6 +41,10 @@
  *   The three take "Authorization" only when it equals, raw, the token of a record in the
  *   user table; otherwise 401 "4007".
  *   /v1/feedback/send.json (body)          200 {"body": the text, "length": its characters}
+ *
+ * Web pages (not logged): GET /pages/en/NAME.html and /pages/ja/NAME.html, "text/html". The
+ * agreement "license" links to a second page, "license-details", which links back; every
+ * other NAME (help, download-mac, ...) is a page with that name as its heading.
  *
  * The notification server: Socket.IO (WebSocket only) on the same port. Each "enter" payload
  * is recorded; the socket joins each non-empty comma-separated name of its "room" text.
@@ -237,19 +244,59 @@ endpoints.set('/share/login', (req, params, res, record) => {
   sendJson(res, 200, { user }, record);
 });
 
+// "--own-pages VERSION": answer with the fake's own pages and that version.
+const ownPagesVersion = (() => {
+  const at = process.argv.indexOf('--own-pages');
+  return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : null;
+})();
+
 endpoints.set('/initialization/get.json', (req, params, res, record) => {
-  const pages = (name) => ({ en: `https://example.com/en/${name}`, jp: `https://example.com/ja/${name}` });
+  const pages = ownPagesVersion === null
+    ? (name) => ({ en: `https://example.com/en/${name}`, jp: `https://example.com/ja/${name}` })
+    : (name) => ({ en: `${ownAddress()}/pages/en/${name}.html`, jp: `${ownAddress()}/pages/ja/${name}.html` });
   sendJson(res, 200, {
     entry: { vellumcrate: pages('vellumcrate-entry'), zph: pages('zephra-entry') },
     quillmere_ver: {
-      mac: { ...pages('download-mac'), ver: '9.8.7' },
-      win: { ...pages('download-win'), ver: '6.5.4' },
+      mac: { ...pages('download-mac'), ver: ownPagesVersion === null ? '9.8.7' : ownPagesVersion },
+      win: { ...pages('download-win'), ver: ownPagesVersion === null ? '6.5.4' : ownPagesVersion },
     },
     license: pages('license'),
     help: pages('help'),
     opnsource: pages('opensource'),
   }, record);
 });
+
+// ---- web pages ----
+
+const PAGE_TEXTS = {
+  en: {
+    license: ['Terms of use', 'These are the terms of use of the test service.', 'Details', 'license-details'],
+    'license-details': ['Terms of use: details', 'The details of the terms of use.', 'Back to the terms', 'license'],
+  },
+  ja: {
+    license: ['利用規約', 'テストサービスの利用規約です。', '詳細', 'license-details'],
+    'license-details': ['利用規約の詳細', '利用規約の詳細です。', '利用規約に戻る', 'license'],
+  },
+};
+
+function servePage(res, language, name) {
+  const known = PAGE_TEXTS[language][name];
+  const [title, body, linkText, linkTarget] = known || [name, name, null, null];
+  const link = linkText ? `<p><a id="link" href="${linkTarget}.html">${linkText}</a></p>` : '';
+  const html = `<!DOCTYPE html><html lang="${language}"><head><meta charset="utf-8"><title>${title}</title>` +
+    '<style>body { font-family: sans-serif; margin: 1.5em; }</style></head>' +
+    `<body><h1>${title}</h1><p>${body}</p>${link}</body></html>`;
+  send(res, 200, 'text/html; charset=utf-8', html);
+}
+
+function handlePage(req, res) {
+  const match = /^\/pages\/(en|ja)\/([a-z0-9-]+)\.html$/.exec(splitTarget(req.url)[0]);
+  if (!match || req.method !== 'GET') {
+    send(res, 404, 'text/plain; charset=utf-8', 'no such page');
+    return;
+  }
+  servePage(res, match[1], match[2]);
+}
 
 // ---- activities, sessions and feedback ----
 
@@ -435,6 +482,10 @@ async function handleControl(req, res) {
 const server = http.createServer((req, res) => {
   if (req.url.startsWith('/__control/')) {
     handleControl(req, res);
+    return;
+  }
+  if (req.url.startsWith('/pages/')) {
+    handlePage(req, res);
     return;
   }
   handleApi(req, res);

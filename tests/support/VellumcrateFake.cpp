@@ -80,6 +80,11 @@ bool VellumcrateFake::start()
     return m_peer.startNode("vellumcrate-fake.js");
 }
 
+bool VellumcrateFake::startWithOwnPages(const std::string& latestVersion)
+{
+    return m_peer.startNode("vellumcrate-fake.js", {"--own-pages", latestVersion});
+}
+
 void VellumcrateFake::stop()
 {
     m_peer.stop();

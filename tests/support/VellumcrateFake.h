@@ -64,6 +64,9 @@ public:
     VellumcrateFake& operator=(const VellumcrateFake&) = delete;
 
     bool start();
+    // Started with "--own-pages <version>": the initialization answer names the fake's own
+    // web pages (baseUrl() + "/pages/en/license.html" and so on) and that latest version.
+    bool startWithOwnPages(const std::string& latestVersion);
     void stop();
     bool isRunning() const { return m_peer.isRunning(); }
 

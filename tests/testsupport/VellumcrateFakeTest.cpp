@@ -3,6 +3,7 @@
 
 #include <future>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "support/HttpCall.h"
 #include "support/VellumcrateFake.h"
@@ -67,4 +68,36 @@ TEST(VellumcrateFake, ScriptRulesRespondHoldAndClose)
     EXPECT_EQ(fake.held(), 0);
     EXPECT_EQ(httpCall("GET", fake.baseUrl() + "/v1/h").status, 404);
     EXPECT_EQ(fake.requestLog().size(), 1u);
+}
+
+TEST(VellumcrateFake, OwnPagesNameTheFakeAndItsAgreementLinksToASecondPage)
+{
+    VellumcrateFake fake;
+    ASSERT_TRUE(fake.startWithOwnPages("4.5.6"));
+    const auto answer = nlohmann::json::parse(httpCall("GET", fake.apiBase() + "/initialization/get.json").body);
+    EXPECT_EQ(answer["license"]["en"], fake.baseUrl() + "/pages/en/license.html");
+    EXPECT_EQ(answer["license"]["jp"], fake.baseUrl() + "/pages/ja/license.html");
+    EXPECT_EQ(answer["quillmere_ver"]["mac"]["jp"], fake.baseUrl() + "/pages/ja/download-mac.html");
+    EXPECT_EQ(answer["quillmere_ver"]["mac"]["ver"], "4.5.6");
+
+    for (const char* language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        const std::string pages = fake.baseUrl() + "/pages/" + language + "/";
+        const auto agreement = httpCall("GET", pages + "license.html");
+        EXPECT_EQ(agreement.status, 200);
+        EXPECT_NE(agreement.body.find("href=\"license-details.html\""), std::string::npos);
+        const auto details = httpCall("GET", pages + "license-details.html");
+        EXPECT_EQ(details.status, 200);
+        EXPECT_NE(details.body.find("href=\"license.html\""), std::string::npos);
+        EXPECT_EQ(httpCall("GET", pages + "help.html").status, 200);
+    }
+    EXPECT_EQ(httpCall("GET", fake.baseUrl() + "/pages/de/license.html").status, 404);
+    // Pages are no API requests.
+    EXPECT_EQ(fake.requestLog().size(), 1u);
+
+    VellumcrateFake plain;
+    ASSERT_TRUE(plain.start());
+    const auto plainAnswer = nlohmann::json::parse(httpCall("GET", plain.apiBase() + "/initialization/get.json").body);
+    EXPECT_EQ(plainAnswer["license"]["en"], "https://example.com/en/license");
+    EXPECT_EQ(plainAnswer["quillmere_ver"]["mac"]["ver"], "9.8.7");
 }
