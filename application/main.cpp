@@ -8,6 +8,7 @@
 #include "application/AppDelegate.h"
 #include "application/FeedbackWindow.h"
 #include "application/InitializeInfoDownloadWindow.h"
+#include "application/PreferencesWindowServices.h"
 #include "application/TerminationSignals.h"
 #include "lib/QtMainQueueDriver.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     AboutWindow::registerWindow();
     FeedbackWindow::registerWindow();
     InitializeInfoDownloadWindow::registerWindow();
+    PreferencesWindowServices::registerPreferencesWindow();
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [delegate] { delegate->applicationWillTerminate(); });
     TerminationSignals terminationSignals([](int) { QCoreApplication::quit(); });
 
