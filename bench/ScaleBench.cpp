@@ -14,7 +14,7 @@
 //   through Bucketry alone, in this process, after the window's listing;
 // - resident growth: VmRSS after the whole listing minus before openAccount, per row;
 // - page paints: the view scrolled a page at a time from the top, each page painted by
-//   grab(): the median and the slowest;
+//   grab(), the scroll and the paint timed together: the median and the slowest;
 // - sorts: each order set through the controller plus the paint of the rows shown;
 // - history: the account window made over a filled history store, switched to the
 //   history and its first page painted.
@@ -289,12 +289,14 @@ PageFigures scrollPages(QAbstractItemView& view)
     bar.setValue(bar.minimum());
     QCoreApplication::processEvents();
     std::vector<double> times;
+    // The top page is painted as it is; every other one is the scroll to it and its paint.
+    auto start = Clock::now();
     for (;;) {
-        const auto start = Clock::now();
         view.viewport()->grab();
         times.push_back(msSince(start));
         if (bar.value() >= bar.maximum())
             break;
+        start = Clock::now();
         bar.setValue(std::min(bar.maximum(), bar.value() + std::max(1, bar.pageStep())));
     }
     std::sort(times.begin(), times.end());

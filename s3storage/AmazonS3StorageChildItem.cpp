@@ -7,6 +7,7 @@
 #include "Bucketry/S3Util.h"
 #include "lib/Logger.h"
 #include "platform/Dispatch.h"
+#include "platform/Memory.h"
 #include "lib/Path.h"
 #include "s3storage/AmazonS3DeleteIfEmptyRequest.h"
 #include "s3storage/AmazonS3DeleteRequest.h"
@@ -23,6 +24,9 @@
 #include "storage/StorageItemDelegate.h"
 
 namespace {
+
+// Listings of at least this many entries hand their freed memory back to the system.
+constexpr std::size_t BIG_LISTING = 10000;
 
 std::shared_ptr<StorageRequest> detachedRequest()
 {
@@ -360,9 +364,14 @@ void AmazonS3StorageChildItem::mergeListedChildren(EnumChildrenCompletion comple
         waiting = std::move(*m_enumChildrenCompletions);
     m_enumChildrenCompletions.reset();
 
+    const bool big = m_children && m_children->size() >= BIG_LISTING;
     std::exchange(completion, nullptr)(error);
     for (auto& joined : waiting)
         std::exchange(joined, nullptr)(error);
+    // The listing's pages, entries and the views' sorting are freed by now, much of it
+    // in the framework's threads' arenas, where it would stay resident.
+    if (big)
+        platform::releaseFreeMemory();
 }
 
 std::shared_ptr<AmazonS3StorageChildItem> AmazonS3StorageChildItem::sharedChild()

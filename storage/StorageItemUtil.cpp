@@ -52,6 +52,11 @@ bool StorageItemUtil::textLess(std::string_view a, std::string_view b)
     return nfc(a) < nfc(b);
 }
 
+std::string StorageItemUtil::textKey(std::string_view text)
+{
+    return isAscii(text) ? std::string(text) : nfc(text);
+}
+
 bool StorageItemUtil::sameName(std::string_view a, std::string_view b)
 {
     if (a == b)

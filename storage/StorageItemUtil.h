@@ -33,6 +33,9 @@ public:
     static bool compareByType(const StorageItem& a, const StorageItem& b);
     // The text order above.
     static bool textLess(std::string_view a, std::string_view b);
+    // The text's key in that order: textLess(a, b) == (textKey(a) < textKey(b)). Made
+    // once per text where many comparisons would each make it again.
+    static std::string textKey(std::string_view text);
     // Equal as names: the same NFC form (composed and decomposed spellings match),
     // letter case kept.
     static bool sameName(std::string_view a, std::string_view b);

@@ -14,6 +14,7 @@
 #include "lib/view/ViewUtil.h"
 #include "storage/StorageItemUtil.h"
 #include "storagewindow/FocusRingView.h"
+#include "storagewindow/StorageItemSort.h"
 #include "storagewindow/StorageViewDnD.h"
 #include "storagewindow/iconview/StorageIconCollectionViewAccessor.h"
 #include "storagewindow/iconview/StorageIconCollectionViewItemView.h"
@@ -221,8 +222,10 @@ void StorageIconCollectionView::layoutTiles()
 {
     if (!m_model)
         return;
+    // Tiles answer their frames from their rows; only overlays are moved, as this runs
+    // on every scroll step over all rows.
     for (std::size_t row = 0; row < m_items.size(); ++row)
-        if (StorageIconCollectionViewItemView* tile = m_items[row]->view())
+        if (StorageIconCollectionViewItemView* tile = m_items[row]->view(); tile && tile->hasOverlays())
             tile->setFrame(visualRect(m_model->index(int(row), 0)));
 }
 
@@ -235,8 +238,7 @@ std::optional<StorageIconCollectionView::Items> StorageIconCollectionView::sorte
 
 StorageIconCollectionView::Items StorageIconCollectionView::sortItems(Items items, StorageViewSortOrder order)
 {
-    if (const Comparator less = comparator(order))
-        std::stable_sort(items.begin(), items.end(), [less](const auto& a, const auto& b) { return less(*a, *b); });
+    storageitemsort::sort(items, order, [](const auto& item) -> const StorageItem& { return *item; });
     return items;
 }
 

@@ -89,12 +89,24 @@ void StorageIconCollectionViewItemView::setStorageItem(const std::shared_ptr<Sto
         return;
     if (!m_uploadProgressIndicator && m_overlayParent) {
         m_uploadProgressIndicator = new StorageViewCellProgressIndicator(
-            uploadBarRect(m_frame.size()).translated(m_frame.topLeft()), StorageViewCellProgressIndicator::Style::bar,
+            uploadBarRect(frame().size()).translated(frame().topLeft()), StorageViewCellProgressIndicator::Style::bar,
             item, m_overlayParent);
         m_uploadProgressIndicator->show();
     }
     if (m_uploadProgressIndicator)
         m_uploadProgressIndicator->setValue(item->uploadProgress().value_or(0.0));
+}
+
+QRect StorageIconCollectionViewItemView::frame() const
+{
+    if (m_collectionViewItem) {
+        const StorageIconCollectionView* grid = m_collectionViewItem->collectionView();
+        if (const QModelIndex index = grid && grid->model() ? grid->model()->index(m_collectionViewItem->row(), 0)
+                                                            : QModelIndex();
+            index.isValid())
+            return grid->visualRect(index);
+    }
+    return m_frame;
 }
 
 void StorageIconCollectionViewItemView::setFrame(const QRect& frame)
@@ -112,7 +124,7 @@ void StorageIconCollectionViewItemView::showFolderProgress()
         return;
     auto* spinner = new QWidget(m_overlayParent);
     spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
-    spinner->setGeometry(iconAreaRect(m_frame.size()).translated(m_frame.topLeft()));
+    spinner->setGeometry(iconAreaRect(frame().size()).translated(frame().topLeft()));
     new WaitingView(spinner);
     spinner->show();
     m_folderProgressIndicator = spinner;
@@ -247,7 +259,7 @@ bool StorageIconCollectionViewItemView::hitTest(QPoint point) const
 {
     if (!m_storageItem)
         return false;
-    QImage image(m_frame.size().isEmpty() ? QSize(WIDTH, HEIGHT) : m_frame.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(frame().size().isEmpty() ? QSize(WIDTH, HEIGHT) : frame().size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);

@@ -51,7 +51,10 @@ public:
     const std::shared_ptr<StorageItem>& storageItem() const { return m_storageItem; }
     // Where the tile now is on the overlay parent; the overlays follow.
     void setFrame(const QRect& frame);
-    QRect frame() const { return m_frame; }
+    // On a grid, its row's place there (the grid moves only the tiles with overlays as
+    // it scrolls); else the frame last set.
+    QRect frame() const;
+    bool hasOverlays() const { return m_uploadProgressIndicator || m_folderProgressIndicator; }
 
     void showFolderProgress();
     void hideFolderProgress();

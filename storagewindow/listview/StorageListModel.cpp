@@ -8,6 +8,7 @@
 #include "storage/FolderOption.h"
 #include "storage/StorageItemUtil.h"
 #include "storagewindow/StorageItemRole.h"
+#include "storagewindow/StorageItemSort.h"
 
 struct StorageListModel::Node {
     std::shared_ptr<StorageItem> item;
@@ -18,23 +19,6 @@ struct StorageListModel::Node {
 namespace {
 
 constexpr int COLUMN_COUNT = 4;
-
-bool less(StorageViewSortOrder order, const StorageItem& a, const StorageItem& b)
-{
-    switch (order) {
-    case StorageViewSortOrder::name:
-        return StorageItemUtil::compareByName(a, b);
-    case StorageViewSortOrder::date:
-        return StorageItemUtil::compareByDate(a, b);
-    case StorageViewSortOrder::size:
-        return StorageItemUtil::compareBySize(a, b);
-    case StorageViewSortOrder::type:
-        return StorageItemUtil::compareByType(a, b);
-    case StorageViewSortOrder::none:
-        break;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -48,10 +32,7 @@ std::optional<StorageListModel::Items> StorageListModel::sortedItems(const std::
     if (!items)
         return std::nullopt;
     Items sorted = *items;
-    if (order != StorageViewSortOrder::none) {
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [order](const auto& a, const auto& b) { return less(order, *a, *b); });
-    }
+    storageitemsort::sort(sorted, order, [](const auto& item) -> const StorageItem& { return *item; });
     if (!ascending && sorted.size() >= 2)
         std::reverse(sorted.begin(), sorted.end());
     return sorted;
@@ -149,32 +130,29 @@ void StorageListModel::reloadData()
 
 void StorageListModel::sortChildren(Node& node)
 {
-    const auto cached = node.item->children();
-    const Items present = [&] {
-        Items items;
-        for (const auto& child : node.children)
-            items.push_back(child->item);
-        return items;
-    }();
-    // The order of the cache when unsorted; a snapshot item no longer cached goes last.
-    std::unordered_map<const StorageItem*, std::size_t> cachePlace;
-    if (cached) {
-        for (std::size_t i = 0; i < cached->size(); ++i)
-            cachePlace.emplace((*cached)[i].get(), i);
+    if (m_sortOrder == StorageViewSortOrder::none) {
+        // The order of the cache; a snapshot item no longer cached goes last.
+        const auto cached = node.item->children();
+        std::unordered_map<const StorageItem*, std::size_t> cachePlace;
+        if (cached) {
+            for (std::size_t i = 0; i < cached->size(); ++i)
+                cachePlace.emplace((*cached)[i].get(), i);
+        }
+        const auto place = [&](const Node& n) {
+            const auto found = cachePlace.find(n.item.get());
+            return found == cachePlace.end() ? cachePlace.size() : found->second;
+        };
+        std::stable_sort(node.children.begin(), node.children.end(),
+                         [&](const auto& a, const auto& b) { return place(*a) < place(*b); });
+    } else {
+        storageitemsort::sort(node.children, m_sortOrder,
+                              [](const auto& child) -> const StorageItem& { return *child->item; });
     }
-    const auto place = [&](const Node& n) {
-        const auto found = cachePlace.find(n.item.get());
-        return found == cachePlace.end() ? cachePlace.size() : found->second;
-    };
-    std::stable_sort(node.children.begin(), node.children.end(), [&](const auto& a, const auto& b) {
-        if (m_sortOrder == StorageViewSortOrder::none)
-            return place(*a) < place(*b);
-        return less(m_sortOrder, *a->item, *b->item);
-    });
     if (!m_isSortAscending && node.children.size() >= 2)
         std::reverse(node.children.begin(), node.children.end());
     for (const auto& child : node.children)
-        sortChildren(*child);
+        if (!child->children.empty())
+            sortChildren(*child);
 }
 
 void StorageListModel::sync(Node& node)
