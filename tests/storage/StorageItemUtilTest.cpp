@@ -57,6 +57,8 @@ TEST(StorageItemUtilTest, TextOrderIsAStrictWeakOrderOverAMixedTable)
         EXPECT_FALSE(less(a, a)) << a;
         for (const auto& b : texts) {
             EXPECT_FALSE(less(a, b) && less(b, a)) << a << " " << b;
+            // Sorting by keys made once gives the same order.
+            EXPECT_EQ(less(a, b), StorageItemUtil::textKey(a) < StorageItemUtil::textKey(b)) << a << " " << b;
             for (const auto& c : texts) {
                 if (less(a, b) && less(b, c)) {
                     EXPECT_TRUE(less(a, c)) << a << " < " << b << " < " << c;
