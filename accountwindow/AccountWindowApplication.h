@@ -20,10 +20,11 @@ public:
     // All accounts in display order.
     virtual std::vector<std::shared_ptr<Account>> accounts() = 0;
     virtual AccountState accountState(const Account& account) = 0;
-    // Asks the pass code when the account has one, connects when needed and opens or
-    // brings forward the account's storage window at the path (the root without one).
+    // Asks the pass code when the account has one, connects when needed and opens a
+    // storage window of the account at the path (its initial folder without one). The
+    // completion, when given, learns whether the window opened.
     virtual void openAccount(std::shared_ptr<Account> account, std::optional<std::string> initialPath,
-                             bool isInitialFolder, std::function<void()> completion) = 0;
+                             bool isInitialFolder, std::function<void(bool)> completion) = 0;
     // Appends, saves and announces the account through accountInserted.
     virtual void createAccount(std::shared_ptr<Account> account) = 0;
     // Replaces the stored account of the same id, saves and announces it through

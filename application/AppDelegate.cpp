@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "application/DBusUserNotificationCenter.h"
 #include "application/InitializeInfoDownloadWindowStarter.h"
 #include "application/ProcessType.h"
 #include "application/StatusItem.h"
@@ -16,6 +17,7 @@
 #include "lib/UserNotificationCenter.h"
 #include "lib/view/Window.h"
 #include "preferences/InstanceSocketClient.h"
+#include "storagewindow/StorageWindow.h"
 #include "vellumcrate/InitializeInfo.h"
 
 namespace {
@@ -167,17 +169,26 @@ void AppDelegate::openInitializeInfoDownloadWindow()
 
 void AppDelegate::initialize()
 {
-    // Accounts and the Dock-icon switch come with their own operations.
+    // The Dock-icon switch comes with its own operation.
+    loadAccounts();
+    StorageWindow::registerWindow();
+    FileInformationWindow::registerWindow();
+    UserNotificationCenter::setDefaultUserNotificationCenter(std::make_shared<DBusUserNotificationCenter>(
+        notificationBus(), [weakSelf = weak_from_this()](const UserNotification& notification) {
+            if (const auto self = weakSelf.lock())
+                self->showStatusItemMessage(notification);
+        }));
     const auto self = shared_from_this();
     setProcessType(standardUserDefaults().boolean(DEFAULTS_KEY_SHOWDOCKICON));
     auto* controller = new AccountListViewController(std::weak_ptr<AccountListViewControllerAccessor>(self),
                                                      std::weak_ptr<AccountWindowApplication>(self));
     m_accountListViewController = controller;
-    m_popover = std::make_unique<Popover>(TrayStatusItem::isAvailable() ? std::make_unique<TrayStatusItem>() : nullptr,
-                                          controller);
+    m_popover = std::make_unique<Popover>(makeStatusItem(), controller);
     m_historyStore->setAccessor(std::weak_ptr<HistoryStoreAccessor>(shared_from_this()));
     m_historyStore->setDelegate(controller->historyStoreDelegate());
     m_historyStore->load();
+    for (const auto& info : m_accountInfos)
+        info->account->activate();
 
     std::weak_ptr<AppDelegate> weakSelf = shared_from_this();
     m_timer = std::make_unique<ScheduledTimer>(TIMER_INTERVAL_SECONDS, [weakSelf](ScheduledTimer&) {
@@ -198,6 +209,13 @@ void AppDelegate::initialize()
     m_initialized = true;
 }
 
+std::unique_ptr<StatusItem> AppDelegate::makeStatusItem()
+{
+    return TrayStatusItem::isAvailable() ? std::make_unique<TrayStatusItem>() : nullptr;
+}
+
+QDBusConnection AppDelegate::notificationBus() { return QDBusConnection::sessionBus(); }
+
 void AppDelegate::processTimer()
 {
     const Date now = m_clock();
@@ -216,6 +234,14 @@ void AppDelegate::finalize()
     m_timer.reset();
     applicationIsTerminating = true;
     m_popover->close();
+    // Closing a window takes it off its list.
+    for (const auto& window : fileInformationWindows())
+        window->close();
+    for (const auto& window : storageWindows())
+        window->close();
+    for (const auto& info : m_accountInfos)
+        info->account->deactivate();
+    saveAccounts();
     m_historyStore->save();
 }
 
@@ -229,17 +255,7 @@ void AppDelegate::applicationWillTerminate()
     }
 }
 
-std::shared_ptr<Account> AppDelegate::accountOfStorageItem(const StorageItem&) const { return nullptr; }
-
 void AppDelegate::addHistories(const std::shared_ptr<Account>&, const VellumcrateNotifies&) {}
-
-void AppDelegate::internalStorageItem(const std::string&, Completion) {}
-
-std::vector<std::shared_ptr<Account>> AppDelegate::accounts() { return {}; }
-
-AccountState AppDelegate::accountState(const Account&) { return AccountState::disconnected; }
-
-void AppDelegate::openAccount(std::shared_ptr<Account>, std::optional<std::string>, bool, std::function<void()>) {}
 
 void AppDelegate::createAccount(std::shared_ptr<Account>) {}
 

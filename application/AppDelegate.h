@@ -1,11 +1,16 @@
 // The root of the application: start-up (log, one instance, language, initialization
 // information), initialize, the 10-second timer with the version-check schedule, and
-// termination, which saves what initialize loaded.
+// termination, which saves what initialize loaded. It keeps one record per shown
+// account, connects an account when one of its storage windows is asked for, owns the
+// storage and file-information windows and disconnects an account when its last
+// storage window closes.
 //
 // Owner: the program's main, made by std::make_shared and plugged in as the shared
 // Application until exit. Threads: main thread only.
 #pragma once
 
+#include <QDBusConnection>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
@@ -13,29 +18,44 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "accountwindow/AccountListViewController.h"
 #include "accountwindow/AccountListViewControllerAccessor.h"
 #include "accountwindow/AccountWindowApplication.h"
 #include "accountwindow/HistoryStore.h"
+#include "application/AccountInfo.h"
 #include "application/InstanceGuard.h"
 #include "application/Installer.h"
 #include "application/Popover.h"
 #include "lib/ScheduledTimer.h"
+#include "storagewindow/FileInformationWindow.h"
+#include "storagewindow/StorageWindowAccesor.h"
 
 class InitializeInfo;
+class StatusItem;
+struct UserNotification;
 
 class AppDelegate : public AccountWindowApplication,
                     public AccountListViewControllerAccessor,
                     public HistoryStoreAccessor,
+                    public StorageWindowAccesor,
+                    public StorageWindowDelegate,
+                    public FileInformationWindowDelegate,
                     public std::enable_shared_from_this<AppDelegate> {
 public:
+    using AccountInfo = ::AccountInfo;
+    using InitialPath = ::InitialPath;
     using Date = std::chrono::system_clock::time_point;
     using Clock = std::function<Date()>;
 
     static constexpr const char* LOG = "application";
     static constexpr double TIMER_INTERVAL_SECONDS = 10.0;
     static constexpr std::chrono::seconds FIRST_VERSION_CHECK_DELAY {60};
+    // An internal connection older than this is made again at the next request.
+    static constexpr std::chrono::seconds INTERNAL_STORAGE_LIFETIME {10};
+    // How far each new window stands from the one before.
+    static constexpr int CASCADE_STEP = 22;
 
     // `clock` answers the current time (tests move it); `terminate` asks the application
     // to quit (QCoreApplication::quit by default).
@@ -64,6 +84,37 @@ public:
     // Where start-up looks for the disk image and installs from (tests use fixtures).
     void setInstallerPlaces(Installer::Places places, DiskUtil disks);
 
+    // The account records (shown accounts in display order) and the saved accounts held
+    // apart, which are written back but never shown or connected.
+    void loadAccounts();
+    void saveAccounts();
+    const std::vector<std::shared_ptr<AccountInfo>>& accountInfos() const { return m_accountInfos; }
+    const std::vector<std::shared_ptr<Account>>& hiddenAccounts() const { return m_hiddenAccounts; }
+    // The first record with the account's id; none for an account without one.
+    std::shared_ptr<AccountInfo> accountInfo(const Account& account) const;
+    std::shared_ptr<AccountInfo> accountInfo(const std::string& accountID) const;
+    // The accounts of the connected records, in list order.
+    std::vector<std::shared_ptr<Account>> connectedAccounts() const;
+    // Gives every storage window the connected accounts for its title bar.
+    void updateStorageWindows();
+    // Ends the record's internal connection; waiting callers get canceled.
+    void closeInternalStorage(AccountInfo& info);
+
+    // openAccount (below) asks the pass code and connects once; the windows asked for
+    // meanwhile open when the root arrives.
+    void connectAccount(const std::shared_ptr<AccountInfo>& info);
+    void finishConnect(const std::shared_ptr<AccountInfo>& info, const std::shared_ptr<Account>& account,
+                       std::shared_ptr<StorageItem> rootItem, std::optional<StorageError> error);
+    void finishInternalConnect(const std::shared_ptr<AccountInfo>& info, std::shared_ptr<StorageItem> rootItem,
+                               std::optional<StorageError> error);
+    // Posts the account-connected notification, unless the application is terminating.
+    void notifyAccountConnected(const Account& account);
+
+    // The windows, in the order they opened; each deletes itself once closed.
+    void openStorageWindow(const std::shared_ptr<AccountInfo>& info, const std::optional<InitialPath>& position);
+    std::vector<StorageWindow*> storageWindows() const;
+    std::vector<FileInformationWindow*> fileInformationWindows() const;
+
     // Application
     std::shared_ptr<Account> accountOfStorageItem(const StorageItem& item) const override;
     void addHistories(const std::shared_ptr<Account>& account, const VellumcrateNotifies& notifies) override;
@@ -71,7 +122,7 @@ public:
     std::vector<std::shared_ptr<Account>> accounts() override;
     AccountState accountState(const Account& account) override;
     void openAccount(std::shared_ptr<Account> account, std::optional<std::string> initialPath, bool isInitialFolder,
-                     std::function<void()> completion) override;
+                     std::function<void(bool)> completion) override;
     void createAccount(std::shared_ptr<Account> account) override;
     void updateAccount(std::shared_ptr<Account> account) override;
     void removeAccount(std::shared_ptr<Account> account) override;
@@ -88,10 +139,36 @@ public:
     void reorderAccounts(std::vector<std::shared_ptr<Account>> accounts) override;
     // HistoryStoreAccessor
     void internalStorageItem(const std::string& accountID, Completion completion) override;
+    // StorageWindowAccesor
+    std::shared_ptr<StorageItem> rootStorageItem(const std::shared_ptr<Account>& account) const override;
+    std::shared_ptr<StorageRequestQueue> storageRequestQueue(const std::shared_ptr<Account>& account) const override;
+    std::shared_ptr<StorageWindowState> windowState(const std::shared_ptr<Account>& account) const override;
+    void showFileInformation(const std::shared_ptr<StorageItem>& item, const std::shared_ptr<Account>& account) override;
+    // StorageWindowDelegate
+    void storageWindowWillClose(StorageWindow& window) override;
+    // FileInformationWindowDelegate
+    void fileInformationWindowWillClose(FileInformationWindow* window) override;
+
+protected:
+    // The tray item (none where the desktop has no tray); tests give their own.
+    virtual std::unique_ptr<StatusItem> makeStatusItem();
+    // The bus of the desktop's notification service; tests give a private one.
+    virtual QDBusConnection notificationBus();
+    // Where a notification goes when the desktop has no notification service.
+    void showStatusItemMessage(const UserNotification& notification);
+
+    std::vector<std::shared_ptr<AccountInfo>> m_accountInfos;
+    std::vector<std::shared_ptr<Account>> m_hiddenAccounts;
 
 private:
     bool guardSingleInstance();
     void startInstaller();
+    // Moves the new window one step on from the last one placed.
+    void cascade(QWidget& window);
+    void reloadAccountList();
+    void presentPassCodeSheet(const std::shared_ptr<AccountInfo>& info);
+    void cancelConnect(const std::shared_ptr<AccountInfo>& info);
+    bool isListed(const AccountInfo& info) const;
 
     Clock m_clock;
     std::function<void()> m_terminate;
@@ -108,4 +185,8 @@ private:
     std::shared_ptr<Installer> m_installer;
     Installer::Places m_installerPlaces = Installer::defaultPlaces();
     std::optional<DiskUtil> m_installerDisks;  // none: the running system's
+    std::vector<QPointer<StorageWindow>> m_storageWindows;
+    std::vector<QPointer<FileInformationWindow>> m_fileInformationWindows;
+    // None until the first window was placed; it then stays where it opened.
+    std::optional<QPoint> m_nextTopLeft;
 };

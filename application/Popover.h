@@ -54,6 +54,8 @@ public:
     bool isHighlighted() const { return m_highlight; }
     bool isSheetActive() const { return m_sheetActive; }
     bool hasStatusItem() const { return m_statusItem != nullptr; }
+    // None where the desktop has no tray.
+    StatusItem* statusItem() const { return m_statusItem.get(); }
     QWidget* window() const { return m_window; }
 
     // The glyph for a highlight and a desktop brightness: white unless neither.

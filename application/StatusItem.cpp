@@ -23,3 +23,8 @@ void TrayStatusItem::setIcon(const QIcon& icon)
 QRect TrayStatusItem::geometry() const { return m_trayIcon->geometry(); }
 
 void TrayStatusItem::setContextMenu(QMenu* menu) { m_trayIcon->setContextMenu(menu); }
+
+void TrayStatusItem::showMessage(const QString& title, const QString& text)
+{
+    m_trayIcon->showMessage(title, text, QSystemTrayIcon::NoIcon);
+}

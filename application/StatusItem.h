@@ -21,6 +21,8 @@ public:
     virtual QRect geometry() const = 0;
     // The menu a right click opens; the item does not own it.
     virtual void setContextMenu(QMenu* menu) = 0;
+    // A short message beside the item, where the desktop has no notification service.
+    virtual void showMessage(const QString& title, const QString& text) = 0;
 
 signals:
     void clicked();
@@ -39,6 +41,7 @@ public:
     void setIcon(const QIcon& icon) override;
     QRect geometry() const override;
     void setContextMenu(QMenu* menu) override;
+    void showMessage(const QString& title, const QString& text) override;
 
 private:
     class QSystemTrayIcon* m_trayIcon;

@@ -35,7 +35,7 @@ public:
         return found == states.end() ? AccountState::disconnected : found->second;
     }
     void openAccount(std::shared_ptr<Account> account, std::optional<std::string> initialPath, bool isInitialFolder,
-                     std::function<void()> completion) override
+                     std::function<void(bool)> completion) override
     {
         calls.push_back("open " + account->displayName() + " " + initialPath.value_or("-") +
                         (isInitialFolder ? " initial" : "") + (completion ? " completion" : ""));

@@ -142,7 +142,7 @@ TEST_F(AppDelegateTest, InitializationInformationWindowDecidesBetweenInitializeA
         // Declined: nothing was loaded, so nothing is written.
         EXPECT_EQ(std::filesystem::exists(apptest::historyFile()), accepted);
         EXPECT_EQ(standardUserDefaults().string("nextversioncheck").has_value(), accepted);
-        EXPECT_FALSE(standardUserDefaults().object("accounts").has_value());
+        EXPECT_EQ(standardUserDefaults().object("accounts").has_value(), accepted);
         EXPECT_EQ(applicationIsTerminating, accepted);
         applicationIsTerminating = false;
     }

@@ -2,6 +2,8 @@
 // information file, and the application's log read back.
 #pragma once
 
+#include <QIcon>
+#include <QRect>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "application/StatusItem.h"
 #include "lib/SystemInfos.h"
 #include "lib/UT.h"
 #include "platform/FileIO.h"
@@ -48,6 +51,25 @@ private:
     std::filesystem::path m_path;
     std::string m_old;
     bool m_hadOld = false;
+};
+
+// A status item that keeps its glyph, menu and messages; clicks come from click().
+class FakeStatusItem : public StatusItem {
+public:
+    struct Message {
+        QString title;
+        QString text;
+        bool operator==(const Message&) const = default;
+    };
+    void setIcon(const QIcon& icon) override { this->icon = icon; }
+    QRect geometry() const override { return place; }
+    void showMessage(const QString& title, const QString& text) override { messages.push_back({title, text}); }
+    void setContextMenu(QMenu* menu) override { contextMenu = menu; }
+    void click() { emit clicked(); }
+    QMenu* contextMenu = nullptr;
+    QIcon icon;
+    QRect place {600, 0, 22, 22};
+    std::vector<Message> messages;
 };
 
 inline void writeInitializeInfoCache()

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "application/MainMenu.h"
+#include "application/ApplicationTestSupport.h"
 #include "application/Popover.h"
 #include "application/StatusItem.h"
 #include "lib/StandardUserDefaults.h"
@@ -15,16 +16,7 @@
 
 namespace {
 
-class FakeStatusItem : public StatusItem {
-public:
-    void setIcon(const QIcon& icon) override { this->icon = icon; }
-    QRect geometry() const override { return place; }
-    void setContextMenu(QMenu* menu) override { contextMenu = menu; }
-    void click() { emit clicked(); }
-    QMenu* contextMenu = nullptr;
-    QIcon icon;
-    QRect place {600, 0, 22, 22};
-};
+using apptest::FakeStatusItem;
 
 // Whether the icon, drawn at 22x22, has an opaque white pixel.
 bool hasWhitePixel(const QIcon& icon)
