@@ -14,6 +14,7 @@ void AppDelegate::loadAccounts()
     m_hiddenAccounts = std::move(loaded.hiddenAccounts);
     for (const auto& account : loaded.accounts) {
         auto state = std::make_shared<StorageWindowState>();
+        state->load(*account);
         m_accountInfos.push_back(std::make_shared<AccountInfo>(account, std::move(state)));
     }
     for (const auto& info : m_accountInfos) {
@@ -28,8 +29,10 @@ void AppDelegate::saveAccounts()
 {
     auto& defaults = standardUserDefaults();
     std::vector<std::shared_ptr<Account>> accounts;
-    for (const auto& info : m_accountInfos)
+    for (const auto& info : m_accountInfos) {
         accounts.push_back(info->account);
+        info->windowState->save(*info->account);
+    }
     defaults.set(DEFAULTS_KEY_ACCOUNTS, AccountRecords::save(accounts, m_hiddenAccounts));
     defaults.synchronize();
 }

@@ -49,6 +49,9 @@ TEST_F(AccountRecordsShellTest, MixedSavedArrayGivesThreeRecordsAndOneHiddenAcco
                     {"endpoint", "http://127.0.0.1:1"}}),
         });
 
+    standardUserDefaults().set(DEFAULTS_KEY_WINDOWSTATE,
+                               DefaultsValue::Dictionary {{"Z1", DefaultsValue("frame:1 2 3 4,type:icon,sort:size")}});
+
     testsupport::LogCapture log;
     AppDelegate::Date clock = now;
     ShellDelegate delegate(&clock);
@@ -79,8 +82,33 @@ TEST_F(AccountRecordsShellTest, MixedSavedArrayGivesThreeRecordsAndOneHiddenAcco
     EXPECT_EQ(loadLines, expectedLines);
     EXPECT_EQ(loadLines[0], "application:load account Z1:" + delegate.accountInfos()[0]->account->typeName() + "/zed");
 
+    // A loaded record has its saved look; one without an entry the default.
+    EXPECT_EQ(delegate.accountInfos()[0]->windowState->type, StorageViewType::icon);
+    EXPECT_EQ(delegate.accountInfos()[0]->windowState->sort, StorageViewSortOrder::size);
+    EXPECT_EQ(delegate.accountInfos()[1]->windowState->type, StorageViewType::list);
+
     delegate.saveAccounts();
     EXPECT_EQ(storedIDs(), (std::vector<std::string> {"Z1", "A1", "C1", "V1"}));
+    const auto states = standardUserDefaults().dictionary(DEFAULTS_KEY_WINDOWSTATE).value_or(DefaultsValue::Dictionary());
+    std::vector<std::string> stateIDs;
+    for (const auto& [id, value] : states)
+        stateIDs.push_back(id);
+    EXPECT_EQ(stateIDs, (std::vector<std::string> {"A1", "C1", "Z1"}));
+    ASSERT_NE(states.at("A1").text(), nullptr);
+    EXPECT_EQ(*states.at("A1").text(), "frame:0 0 0 0,type:list,sort:none");
+    ASSERT_NE(states.at("Z1").text(), nullptr);
+    EXPECT_EQ(*states.at("Z1").text(), "frame:1 2 3 4,type:icon,sort:size");
+}
+
+TEST_F(AccountRecordsShellTest, ANewAccountsRecordKeepsTheDefaultLookDespiteASavedEntry)
+{
+    standardUserDefaults().set(DEFAULTS_KEY_WINDOWSTATE,
+                               DefaultsValue::Dictionary {{"NEW", DefaultsValue("type:icon,sort:date")}});
+    const AccountInfo info(std::make_shared<FakeAccount>("new", "NEW"));
+    EXPECT_EQ(info.windowState->type, StorageViewType::list);
+    EXPECT_EQ(info.windowState->sort, StorageViewSortOrder::none);
+    EXPECT_EQ(info.state, AccountState::disconnected);
+    EXPECT_EQ(info.storageRequestQueue->parallelCount(), AccountInfo::PARALLEL_REQUESTS);
 }
 
 TEST_F(AccountRecordsShellTest, NoSavedAccountsGiveNoRecordsAndSaveAnEmptyArray)
@@ -119,10 +147,9 @@ TEST_F(AccountRecordsShellTest, LookupsTakeTheFirstRecordOfAnIdAndAnswerEachReco
         EXPECT_EQ(delegate->storageRequestQueue(asked), firstInfo->storageRequestQueue);
         EXPECT_EQ(delegate->windowState(asked), firstInfo->windowState);
     }
-    // Each record has a queue and a look of its own; a queue runs two requests at once.
+    // Each record has a queue and a look of its own.
     EXPECT_NE(otherInfo->storageRequestQueue, firstInfo->storageRequestQueue);
     EXPECT_NE(otherInfo->windowState, firstInfo->windowState);
-    EXPECT_EQ(otherInfo->storageRequestQueue->parallelCount(), 2);
     EXPECT_EQ(delegate->accountState(*other), AccountState::disconnected);
     EXPECT_EQ(delegate->accountState(FakeAccount("no record")), AccountState::disconnected);
     // Opening the second opens another window of the first record's connection.

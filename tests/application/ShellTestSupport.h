@@ -63,7 +63,9 @@ public:
         ASSERT_FALSE(waiting.empty());
         const auto index = waiting.front();
         waiting.erase(waiting.begin());
-        connects[index].completion(std::move(root), std::move(error));
+        // A connect made from inside the completion must not move it.
+        const auto completion = std::move(connects[index].completion);
+        completion(std::move(root), std::move(error));
     }
 
     std::vector<Connect> connects;
@@ -125,6 +127,7 @@ protected:
         if (delegate)
             delegate->finalize();
         delegate.reset();
+        UserNotificationCenter::setDefaultUserNotificationCenter(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         applicationIsTerminating = false;
         SystemInfos::setLanguage(Language::system);
