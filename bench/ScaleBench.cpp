@@ -436,7 +436,7 @@ public:
     void addHistories(const std::shared_ptr<Account>&, const VellumcrateNotifies&) override {}
     std::vector<std::shared_ptr<Account>> accounts() override { return {account}; }
     AccountState accountState(const Account&) override { return AccountState::disconnected; }
-    void openAccount(std::shared_ptr<Account>, std::optional<std::string>, bool, std::function<void()>) override {}
+    void openAccount(std::shared_ptr<Account>, std::optional<std::string>, bool, std::function<void(bool)>) override {}
     void createAccount(std::shared_ptr<Account>) override {}
     void updateAccount(std::shared_ptr<Account>) override {}
     void removeAccount(std::shared_ptr<Account>) override {}
