@@ -22,6 +22,8 @@ PreferencesWindow::PreferencesWindow(PreferencesServices services, QWidget* pare
     // The window follows its texts' size; the user does not resize it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     m_viewController->updateTexts();
+    // Its size from the start, so that it can be placed before it shows.
+    adjustSize();
 }
 
 void PreferencesWindow::setApplication(PreferencesApplication* application)
