@@ -11,10 +11,21 @@
 #include "lib/view/ViewUtil.h"
 #include "storagewindow/FocusRingView.h"
 #include "storagewindow/StorageItemRole.h"
+#include "storagewindow/StorageViewCellProgressIndicator.h"
 #include "storagewindow/StorageViewDnD.h"
 #include "storagewindow/WaitingView.h"
 #include "storagewindow/listview/StorageListCellView.h"
 #include "storagewindow/listview/StorageListOutlineViewAccessor.h"
+
+namespace {
+
+bool isUploading(const QModelIndex& index)
+{
+    const auto item = storageItemAt(index);
+    return item && item->state() == StorageItemState::uploading;
+}
+
+}  // namespace
 
 StorageListOutlineView::StorageListOutlineView(std::shared_ptr<StorageViewDnD> dnd, QWidget* parent)
     : QTreeView(parent)
@@ -117,11 +128,16 @@ void StorageListOutlineView::updateProgressIndicators(const QModelIndex& parent,
     const auto* nameCell = qobject_cast<const StorageListNameCellView*>(itemDelegateForColumn(0));
     if (!nameCell || !model())
         return;
+    // Asking a row for its index widget costs much over a big folder: while no row holds
+    // an indicator, only the rows whose item uploads are passed on.
+    const bool holdsIndicators =
+        !viewport()->findChildren<StorageViewCellProgressIndicator*>(Qt::FindDirectChildrenOnly).isEmpty();
     for (int row = first; row <= last; ++row) {
         const QModelIndex index = model()->index(row, 0, parent);
         if (!index.isValid())
             continue;
-        nameCell->setItem(*this, index);
+        if (holdsIndicators || isUploading(index))
+            nameCell->setItem(*this, index);
         if (recursive && model()->rowCount(index) > 0)
             updateProgressIndicators(index, 0, model()->rowCount(index) - 1, true);
     }
