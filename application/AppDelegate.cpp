@@ -49,7 +49,13 @@ AppDelegate::AppDelegate(Clock clock, std::function<void()> terminate)
 {
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    // The kept windows ignore their close; they go with the delegate.
+    for (QWidget* window : {m_preferencesWindow.data(), m_aboutWindow.data()})
+        if (window)
+            window->deleteLater();
+}
 
 void AppDelegate::terminate() { m_terminate(); }
 
@@ -234,6 +240,8 @@ void AppDelegate::finalize()
     m_timer.reset();
     applicationIsTerminating = true;
     m_popover->close();
+    if (m_preferencesWindow)
+        m_preferencesWindow->close();
     // Closing a window takes it off its list.
     for (const auto& window : fileInformationWindows())
         window->close();
@@ -255,23 +263,11 @@ void AppDelegate::applicationWillTerminate()
     }
 }
 
-void AppDelegate::addHistories(const std::shared_ptr<Account>&, const VellumcrateNotifies&) {}
-
 void AppDelegate::createAccount(std::shared_ptr<Account>) {}
 
 void AppDelegate::updateAccount(std::shared_ptr<Account>) {}
 
 void AppDelegate::removeAccount(std::shared_ptr<Account>) {}
-
-std::vector<std::shared_ptr<History>> AppDelegate::histories() { return m_historyStore->histories(); }
-
-void AppDelegate::removeHistories(const std::vector<std::string>&) {}
-
-void AppDelegate::showPreferences() {}
-
-void AppDelegate::showAbout() {}
-
-void AppDelegate::openSignUpPage(ZephraAccountType) {}
 
 void AppDelegate::lockPopover()
 {
@@ -284,7 +280,5 @@ void AppDelegate::unlockPopover()
     if (m_popover)
         m_popover->unlock();
 }
-
-void AppDelegate::removeAllHistories() {}
 
 void AppDelegate::reorderAccounts(std::vector<std::shared_ptr<Account>>) {}

@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,7 +23,6 @@
 
 #include "accountwindow/AccountListViewController.h"
 #include "accountwindow/AccountListViewControllerAccessor.h"
-#include "accountwindow/AccountWindowApplication.h"
 #include "accountwindow/HistoryStore.h"
 #include "application/AccountInfo.h"
 #include "application/InstanceGuard.h"
@@ -31,12 +31,13 @@
 #include "lib/ScheduledTimer.h"
 #include "storagewindow/FileInformationWindow.h"
 #include "storagewindow/StorageWindowAccesor.h"
+#include "preferences/PreferencesApplication.h"
 
 class InitializeInfo;
 class StatusItem;
 struct UserNotification;
 
-class AppDelegate : public AccountWindowApplication,
+class AppDelegate : public PreferencesApplication,
                     public AccountListViewControllerAccessor,
                     public HistoryStoreAccessor,
                     public StorageWindowAccesor,
@@ -50,6 +51,10 @@ public:
     using Clock = std::function<Date()>;
 
     static constexpr const char* LOG = "application";
+    // The user info of a history notification.
+    static constexpr const char* USER_NOTIFICATION_TYPE = "user-notification-type";
+    static constexpr const char* USER_NOTIFICATION_TYPE_HISTORY = "user-notification-type-history";
+    static constexpr const char* USER_NOTIFICATION_HISTORY_ID = "user-notification-history-id";
     static constexpr double TIMER_INTERVAL_SECONDS = 10.0;
     static constexpr std::chrono::seconds FIRST_VERSION_CHECK_DELAY {60};
     // An internal connection older than this is made again at the next request.
@@ -83,6 +88,16 @@ public:
     void activate();
     // Where start-up looks for the disk image and installs from (tests use fixtures).
     void setInstallerPlaces(Installer::Places places, DiskUtil disks);
+    QWidget* preferencesWindow() const { return m_preferencesWindow; }
+    QWidget* aboutWindow() const { return m_aboutWindow; }
+
+    // A click on a delivered notification: a history notification shows its entry.
+    void showHistoryOfNotification(const std::map<std::string, std::string>& userInfo);
+
+    // The main menu's actions.
+    void mainMenuAboutSelected();
+    void mainMenuPreferencesSelected();
+    void mainMenuHelpSelected();
 
     // The account records (shown accounts in display order) and the saved accounts held
     // apart, which are written back but never shown or connected.
@@ -132,6 +147,12 @@ public:
     void showAbout() override;
     void openSignUpPage(ZephraAccountType type) override;
     void terminate() override;
+    // PreferencesApplication
+    void setLanguage(Language language) override;
+    void openHelpPage() override;
+    void openOpenSourcePage() override;
+    std::shared_ptr<InitializeInfo> initializeInfo() override;
+    void resetSettings() override;
     // AccountListViewControllerAccessor
     void lockPopover() override;
     void unlockPopover() override;
@@ -160,6 +181,13 @@ protected:
     std::vector<std::shared_ptr<AccountInfo>> m_accountInfos;
     std::vector<std::shared_ptr<Account>> m_hiddenAccounts;
 
+protected:
+    // Renews the main menu's titles in the interface language.
+    virtual void localizeMainMenu();
+    // The reset's first steps: no login item, no taskbar entry.
+    virtual void removeLoginItem();
+    virtual void setProcessType(bool showsDockIcon);
+
 private:
     bool guardSingleInstance();
     void startInstaller();
@@ -169,6 +197,7 @@ private:
     void presentPassCodeSheet(const std::shared_ptr<AccountInfo>& info);
     void cancelConnect(const std::shared_ptr<AccountInfo>& info);
     bool isListed(const AccountInfo& info) const;
+    void placeBesideAccountWindow(QWidget* window) const;
 
     Clock m_clock;
     std::function<void()> m_terminate;
@@ -189,4 +218,7 @@ private:
     std::vector<QPointer<FileInformationWindow>> m_fileInformationWindows;
     // None until the first window was placed; it then stays where it opened.
     std::optional<QPoint> m_nextTopLeft;
+    // Made on first use and kept for the run: their close only hides them.
+    QPointer<QWidget> m_preferencesWindow;
+    QPointer<QWidget> m_aboutWindow;
 };

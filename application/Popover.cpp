@@ -86,6 +86,7 @@ void Popover::show(bool activate)
         m_window->move(placeFor(m_window->size()));
     }
     m_window->show();
+    m_hasShown = true;
     if (activate) {
         m_window->raise();
         m_window->activateWindow();

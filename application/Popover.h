@@ -41,6 +41,8 @@ public:
     void toggle();
     void close();
     bool isShown() const;
+    // Whether the window was ever shown.
+    bool hasShown() const { return m_hasShown; }
 
     void lock() { ++m_lock; }
     // The count never goes below 0: an unmatched unlock is ignored.
@@ -80,4 +82,5 @@ private:
     int m_lock = 0;
     bool m_highlight = false;
     bool m_enabled = true;
+    bool m_hasShown = false;
 };
