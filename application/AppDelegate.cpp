@@ -179,17 +179,27 @@ void AppDelegate::initialize()
     loadAccounts();
     StorageWindow::registerWindow();
     FileInformationWindow::registerWindow();
-    UserNotificationCenter::setDefaultUserNotificationCenter(std::make_shared<DBusUserNotificationCenter>(
+    auto center = std::make_shared<DBusUserNotificationCenter>(
         notificationBus(), [weakSelf = weak_from_this()](const UserNotification& notification) {
             if (const auto self = weakSelf.lock())
                 self->showStatusItemMessage(notification);
-        }));
+        });
+    center->setActivationHandler([weakSelf = weak_from_this()](const UserNotification& notification) {
+        if (const auto self = weakSelf.lock())
+            self->showHistoryOfNotification(notification.userInfo);
+    });
+    UserNotificationCenter::setDefaultUserNotificationCenter(std::move(center));
     const auto self = shared_from_this();
     setProcessType(standardUserDefaults().boolean(DEFAULTS_KEY_SHOWDOCKICON));
     auto* controller = new AccountListViewController(std::weak_ptr<AccountListViewControllerAccessor>(self),
                                                      std::weak_ptr<AccountWindowApplication>(self));
     m_accountListViewController = controller;
     m_popover = std::make_unique<Popover>(makeStatusItem(), controller);
+    if (StatusItem* item = m_popover->statusItem())
+        QObject::connect(item, &StatusItem::messageClicked, [weakSelf = weak_from_this()] {
+            if (const auto self = weakSelf.lock())
+                self->showHistoryOfNotification(self->m_lastStatusItemMessage.userInfo);
+        });
     m_historyStore->setAccessor(std::weak_ptr<HistoryStoreAccessor>(shared_from_this()));
     m_historyStore->setDelegate(controller->historyStoreDelegate());
     m_historyStore->load();
@@ -263,12 +273,6 @@ void AppDelegate::applicationWillTerminate()
     }
 }
 
-void AppDelegate::createAccount(std::shared_ptr<Account>) {}
-
-void AppDelegate::updateAccount(std::shared_ptr<Account>) {}
-
-void AppDelegate::removeAccount(std::shared_ptr<Account>) {}
-
 void AppDelegate::lockPopover()
 {
     if (m_popover)
@@ -280,5 +284,3 @@ void AppDelegate::unlockPopover()
     if (m_popover)
         m_popover->unlock();
 }
-
-void AppDelegate::reorderAccounts(std::vector<std::shared_ptr<Account>>) {}

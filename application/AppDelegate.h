@@ -29,13 +29,13 @@
 #include "application/Installer.h"
 #include "application/Popover.h"
 #include "lib/ScheduledTimer.h"
+#include "lib/UserNotificationCenter.h"
 #include "storagewindow/FileInformationWindow.h"
 #include "storagewindow/StorageWindowAccesor.h"
 #include "preferences/PreferencesApplication.h"
 
 class InitializeInfo;
 class StatusItem;
-struct UserNotification;
 
 class AppDelegate : public PreferencesApplication,
                     public AccountListViewControllerAccessor,
@@ -221,4 +221,6 @@ private:
     // Made on first use and kept for the run: their close only hides them.
     QPointer<QWidget> m_preferencesWindow;
     QPointer<QWidget> m_aboutWindow;
+    // A click on the status item's message means this one.
+    UserNotification m_lastStatusItemMessage;
 };

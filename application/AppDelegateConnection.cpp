@@ -159,6 +159,7 @@ void AppDelegate::notifyAccountConnected(const Account& account)
 
 void AppDelegate::showStatusItemMessage(const UserNotification& notification)
 {
+    m_lastStatusItemMessage = notification;
     if (StatusItem* item = m_popover ? m_popover->statusItem() : nullptr)
         item->showMessage(QString::fromStdString(notification.title),
                           QString::fromStdString(notification.informativeText));

@@ -10,6 +10,8 @@
 #include "lib/view/Window.h"
 #include "preferences/ApplicationAboutWindow.h"
 #include "preferences/ApplicationPreferencesWindow.h"
+#include "storagewindow/FileInformationWindow.h"
+#include "storagewindow/StorageWindow.h"
 #include "vellumcrate/InitializeInfo.h"
 
 namespace {
@@ -109,6 +111,11 @@ void AppDelegate::setLanguage(Language language)
         preferences->updateTexts();
     if (auto* about = dynamic_cast<ApplicationAboutWindow*>(m_aboutWindow.data()))
         about->updateTexts();
+    for (StorageWindow* window : storageWindows())
+        if (auto* controller = window->viewController())
+            controller->updateTexts();
+    for (FileInformationWindow* window : fileInformationWindows())
+        window->updateTexts();
 }
 
 void AppDelegate::localizeMainMenu() {}

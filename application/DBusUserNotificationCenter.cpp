@@ -26,6 +26,15 @@ QDBusMessage methodCall(const char* method)
 DBusUserNotificationCenter::DBusUserNotificationCenter(QDBusConnection bus, Fallback fallback)
     : m_bus(std::move(bus)), m_fallback(std::move(fallback))
 {
+    if (!m_bus.isConnected())
+        return;
+    // By the service's name: only its owner's signals arrive.
+    const QString service = QString::fromLatin1(SERVICE), path = QString::fromLatin1(PATH),
+                  interface = QString::fromLatin1(INTERFACE);
+    m_bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
+                  SLOT(actionInvoked(uint, QString)));
+    m_bus.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
+                  SLOT(notificationClosed(uint, uint)));
 }
 
 DBusUserNotificationCenter::~DBusUserNotificationCenter() = default;
@@ -85,17 +94,24 @@ void DBusUserNotificationCenter::sendPending()
 void DBusUserNotificationCenter::send(const UserNotification& notification)
 {
     QDBusMessage message = methodCall("Notify");
+    // Action pairs of key and label; the default action is the click on the notification.
+    QStringList actions;
+    if (!notification.userInfo.empty())
+        actions << QString::fromLatin1(DEFAULT_ACTION) << QString();
     const QString appName =
         QString::fromStdString(StringManager::shared().string(Language::system, StringID::applicationName));
     message << appName << uint(0) << QString() << QString::fromStdString(notification.title)
-            << bodyText(notification, m_capabilities.value_or(QStringList())) << QStringList() << QVariantMap()
+            << bodyText(notification, m_capabilities.value_or(QStringList())) << actions << QVariantMap()
             << DEFAULT_EXPIRY;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, notification](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         const QDBusPendingReply<uint> reply = *call;
-        if (!reply.isError())
+        if (!reply.isError()) {
+            if (!notification.userInfo.empty())
+                m_shown[reply.value()] = notification;
             return;
+        }
         // The service went away since it answered: ask again next time.
         m_capabilities.reset();
         fallBack(notification);
@@ -107,3 +123,16 @@ void DBusUserNotificationCenter::fallBack(const UserNotification& notification)
     if (m_fallback)
         m_fallback(notification);
 }
+
+void DBusUserNotificationCenter::actionInvoked(uint id, const QString& actionKey)
+{
+    const auto shown = m_shown.find(id);
+    if (shown == m_shown.end() || actionKey != QLatin1String(DEFAULT_ACTION) || !m_activation)
+        return;
+    // Copies: the handler may deliver or forget notifications meanwhile.
+    const UserNotification notification = shown->second;
+    const Activation activation = m_activation;
+    activation(notification);
+}
+
+void DBusUserNotificationCenter::notificationClosed(uint id, uint) { m_shown.erase(id); }

@@ -8,6 +8,7 @@ TrayStatusItem::TrayStatusItem(QObject* parent) : StatusItem(parent), m_trayIcon
         if (reason == QSystemTrayIcon::Trigger)
             emit clicked();
     });
+    connect(m_trayIcon, &QSystemTrayIcon::messageClicked, this, &StatusItem::messageClicked);
 }
 
 TrayStatusItem::~TrayStatusItem() = default;

@@ -26,6 +26,8 @@ public:
 
 signals:
     void clicked();
+    // The user clicked the message last shown.
+    void messageClicked();
 };
 
 // The QSystemTrayIcon behind the real status item; shown from creation on.

@@ -14,26 +14,6 @@ namespace {
 using namespace shelltest;
 using platform::DefaultsValue;
 
-DefaultsValue record(std::map<std::string, std::string> values)
-{
-    DefaultsValue::Dictionary dictionary;
-    for (auto& [key, value] : values)
-        dictionary.emplace(key, DefaultsValue(value));
-    return dictionary;
-}
-
-// The "accountid" of each stored record, in stored order.
-std::vector<std::string> storedIDs()
-{
-    std::vector<std::string> ids;
-    for (const auto& element : standardUserDefaults().array(DEFAULTS_KEY_ACCOUNTS).value_or(DefaultsValue::Array())) {
-        const auto* dictionary = element.dictionary();
-        const auto found = dictionary ? dictionary->find(ACCOUNT_KEY_ID) : DefaultsValue::Dictionary::const_iterator();
-        ids.push_back(dictionary && found != dictionary->end() && found->second.text() ? *found->second.text() : "?");
-    }
-    return ids;
-}
-
 class AccountRecordsShellTest : public ShellTest {};
 
 TEST_F(AccountRecordsShellTest, MixedSavedArrayGivesThreeRecordsAndOneHiddenAccountWhichSavesLast)

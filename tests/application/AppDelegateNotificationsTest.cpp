@@ -1,13 +1,15 @@
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "account/AmazonS3CompatibleAccount.h"
 #include "accountwindow/HistoryListView.h"
-#include "application/AppDelegate.h"
-#include "application/ApplicationTestSupport.h"
-#include "support/RecordingUserNotificationCenter.h"
-#include "support/TestSupport.h"
+#include "application/NotificationBus.h"
+#include "application/ShellTestSupport.h"
 
 namespace {
+
+using namespace shelltest;
+using Mode = AccountListViewController::Mode;
 
 struct Event {
     std::optional<std::string> path;
@@ -34,39 +36,42 @@ VellumcrateNotifies notifies(const std::vector<Event>& events)
     return result;
 }
 
-using Mode = AccountListViewController::Mode;
-
-class AppDelegateNotificationsTest : public testsupport::TempHomeTest {
+class AppDelegateNotificationsTest : public ShellTest {
 protected:
     void SetUp() override
     {
-        applicationIsTerminating = false;
+        ShellTest::SetUp();
         apptest::writeInitializeInfoCache();
-        delegate = std::make_shared<AppDelegate>(AppDelegate::Clock {}, [] {});
-        delegate->applicationDidFinishLaunching();
-        ASSERT_TRUE(delegate->isInitialized());
-        SystemInfos::setLanguage(Language::en);
-    }
-    void TearDown() override
-    {
-        delegate->applicationWillTerminate();
-        SystemInfos::setLanguage(Language::system);
-        applicationIsTerminating = false;
+        start(client);
+        // Told after the delegate's own hooks: once it fired, the delegate saw the signal.
+        client.connect(QString::fromLatin1(DBusUserNotificationCenter::SERVICE),
+                       QString::fromLatin1(DBusUserNotificationCenter::PATH),
+                       QString::fromLatin1(DBusUserNotificationCenter::INTERFACE), QStringLiteral("NotificationClosed"),
+                       &closedProbe, SLOT(start()));
     }
 
-    std::map<std::string, std::string> historyInfo(const std::string& id) const
+    // Waits until the service saw this many Notify calls.
+    bool received(std::size_t count)
     {
-        return {{AppDelegate::USER_NOTIFICATION_TYPE, AppDelegate::USER_NOTIFICATION_TYPE_HISTORY},
-                {AppDelegate::USER_NOTIFICATION_HISTORY_ID, id}};
+        return testsupport::pumpUntil([&] { return service.received().size() >= count; });
+    }
+    // Every signal the service sent before has reached the delegate.
+    void flushSignals()
+    {
+        closedProbe.stop();
+        service.closeNotification(9999);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return closedProbe.isActive(); }));
+        closedProbe.stop();
     }
 
-    apptest::PrivateRuntime runtime;
-    testsupport::UserNotificationRecording notifications;
+    PrivateBus bus;
+    FakeNotificationService service {bus.connect(), {QStringLiteral("body")}};
+    QDBusConnection client = bus.connect();
+    QTimer closedProbe;
     std::shared_ptr<Account> account = std::make_shared<AmazonS3CompatibleAccount>(std::string("account-a"));
-    std::shared_ptr<AppDelegate> delegate;
 };
 
-TEST_F(AppDelegateNotificationsTest, EveryStoredEventGivesOneNotificationInOrder)
+TEST_F(AppDelegateNotificationsTest, EveryStoredEventGivesOneClickableNotificationInOrder)
 {
     delegate->addHistories(account, notifies({
                                         {.path = "/bucket/folder/report.pdf", .en = "Uploaded", .ja = "アップロード"},
@@ -74,78 +79,102 @@ TEST_F(AppDelegateNotificationsTest, EveryStoredEventGivesOneNotificationInOrder
                                         {.path = "/bucket/folder/", .en = "Deleted", .ja = "削除"},
                                         {.path = "/bucket/skipped.txt", .valid = false},
                                     }));
-    const auto histories = delegate->histories();
-    ASSERT_EQ(histories.size(), 3u);
-    ASSERT_EQ(notifications.delivered().size(), 3u);
-    const std::vector<std::string> texts = {"report.pdf Uploaded", " Service news", " Deleted"};
-    for (std::size_t index = 0; index < texts.size(); ++index) {
+    EXPECT_EQ(delegate->histories().size(), 3u);
+    ASSERT_TRUE(received(3));
+    auto calls = service.received();
+    ASSERT_EQ(calls.size(), 3u);
+    const QStringList bodies = {"report.pdf Uploaded", " Service news", " Deleted"};
+    for (int index = 0; index < bodies.size(); ++index) {
         SCOPED_TRACE(index);
-        const auto& notification = notifications.delivered()[index];
-        EXPECT_EQ(notification.title, "");
-        EXPECT_EQ(notification.informativeText, texts[index]);
-        // The store lists the newest first.
-        EXPECT_EQ(notification.userInfo, historyInfo(histories[texts.size() - 1 - index]->id()));
+        EXPECT_EQ(calls[index].summary, "");
+        EXPECT_EQ(calls[index].body, bodies[index]);
+        EXPECT_EQ(calls[index].actions, (QStringList {"default", ""}));
     }
 
     // A Japanese system with the setting "system" gives the Japanese text.
     SystemInfos::loadLanguageSetting({"ja-JP"});
     SystemInfos::setLanguage(Language::system);
     delegate->addHistories(account, notifies({{.path = "/b/a.txt", .en = "Uploaded", .ja = "アップロード"}}));
-    ASSERT_EQ(notifications.delivered().size(), 4u);
-    EXPECT_EQ(notifications.delivered().back().informativeText, "a.txt アップロード");
+    ASSERT_TRUE(received(4));
+    EXPECT_EQ(service.received()[3].body, "a.txt アップロード");
 
-    // Once termination began, events are stored without a notification.
+    // Once termination began, events are stored without a notification: the next
+    // Notify the service sees is the marker.
     delegate->finalize();
     delegate->addHistories(account, notifies({{.path = "/b/late.txt"}}));
     EXPECT_EQ(delegate->histories().size(), 5u);
-    EXPECT_EQ(notifications.delivered().size(), 4u);
+    UserNotificationCenter::defaultUserNotificationCenter()->deliverNotification({"marker", "", {}});
+    ASSERT_TRUE(received(5));
+    calls = service.received();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[4].summary, "marker");
+    EXPECT_TRUE(calls[4].actions.isEmpty()) << "nothing to show for it";
 }
 
-TEST_F(AppDelegateNotificationsTest, ClickingAHistoryNotificationShowsItsEntryWhereTheAccountWindowAllows)
+TEST_F(AppDelegateNotificationsTest, ClickingShowsTheEntryOnlyFromTheAccountListOrTheHistory)
 {
     delegate->addHistories(account, notifies({{.path = "/b/one.txt"}, {.path = "/b/two.txt"}}));
-    ASSERT_EQ(notifications.delivered().size(), 2u);
-    const auto first = notifications.delivered()[0].userInfo;
+    ASSERT_TRUE(received(2));
     AccountListViewController* controller = delegate->accountListViewController();
     Popover* popover = delegate->popover();
     HistoryListView* list = controller->historyListView();
 
-    // Not a history notification: nothing at all.
-    popover->close();
-    for (const auto& info : std::vector<std::map<std::string, std::string>> {
-             {}, {{AppDelegate::USER_NOTIFICATION_TYPE, "other"}, {AppDelegate::USER_NOTIFICATION_HISTORY_ID, "1"}},
-             {{AppDelegate::USER_NOTIFICATION_TYPE, AppDelegate::USER_NOTIFICATION_TYPE_HISTORY}}})
-        delegate->showHistoryOfNotification(info);
-    EXPECT_EQ(controller->mode(), Mode::account);
-    EXPECT_FALSE(popover->isShown());
-
-    // Account list: switches to the history, selects the entry (the older, row 1) and shows.
-    delegate->showHistoryOfNotification(first);
+    // From the account list: the history, the entry of "one.txt" (the older, row 1)
+    // selected, the popover shown.
+    ASSERT_FALSE(popover->isShown());
+    service.invokeAction(1, "default");
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return popover->isShown(); }));
     EXPECT_EQ(controller->mode(), Mode::history);
     EXPECT_EQ(list->tableView()->selectedRow(), 1);
-    EXPECT_TRUE(popover->isShown());
 
     // An edit form is up: nothing changes.
+    popover->close();
     controller->setMode(Mode::account);
     controller->showEditView(account);
     ASSERT_EQ(controller->mode(), Mode::editAccount);
-    popover->close();
-    delegate->showHistoryOfNotification(first);
+    service.invokeAction(2, "default");
+    // Another action, an unknown id: nothing either.
+    service.invokeAction(1, "other");
+    service.invokeAction(77, "default");
+    flushSignals();
     EXPECT_EQ(controller->mode(), Mode::editAccount);
     EXPECT_FALSE(popover->isShown());
 }
 
-TEST_F(AppDelegateNotificationsTest, ClickingTheNotificationOfARemovedEntrySwitchesButDoesNotShow)
+TEST_F(AppDelegateNotificationsTest, AClosedNotificationOrARemovedEntryShowsNothing)
 {
-    delegate->addHistories(account, notifies({{.path = "/b/gone.txt"}}));
-    ASSERT_EQ(notifications.delivered().size(), 1u);
+    delegate->addHistories(account, notifies({{.path = "/b/gone.txt"}, {.path = "/b/closed.txt"}}));
+    ASSERT_TRUE(received(2));
+    AccountListViewController* controller = delegate->accountListViewController();
+
+    // The service closed it: a later click on its id is no longer ours.
+    service.closeNotification(2);
+    service.invokeAction(2, "default");
+    flushSignals();
+    EXPECT_EQ(controller->mode(), Mode::account);
+
+    // The entry went meanwhile: the history shows, the popover does not.
     delegate->removeAllHistories();
     EXPECT_TRUE(delegate->histories().empty());
-    delegate->popover()->close();
-
-    delegate->showHistoryOfNotification(notifications.delivered()[0].userInfo);
-    EXPECT_EQ(delegate->accountListViewController()->mode(), Mode::history);
+    service.invokeAction(1, "default");
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return controller->mode() == Mode::history; }));
+    flushSignals();
     EXPECT_FALSE(delegate->popover()->isShown());
+}
+
+TEST_F(AppDelegateNotificationsTest, WithoutTheServiceAClickOnTheTrayMessageShowsTheLastEntry)
+{
+    ShellTest::TearDown();
+    ShellTest::SetUp();
+    start();  // no bus: the status item's message
+    delegate->addHistories(account, notifies({{.path = "/b/first.txt"}, {.path = "/b/last.txt"}}));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return delegate->statusItem->messages.size() == 2; }));
+    EXPECT_EQ(delegate->statusItem->messages.back().text, "last.txt Downloaded");
+
+    emit delegate->statusItem->messageClicked();
+    EXPECT_EQ(delegate->accountListViewController()->mode(), Mode::history);
+    EXPECT_EQ(delegate->accountListViewController()->historyListView()->tableView()->selectedRow(), 0);
+    EXPECT_TRUE(delegate->popover()->isShown());
 }
 
 }  // namespace

@@ -77,13 +77,15 @@ private:
 };
 
 // org.freedesktop.Notifications on a connection of its own: answers GetCapabilities with
-// the given list and every Notify with a new id, and keeps what each Notify carried.
+// the given list and every Notify with a new id (1, 2, ...), keeps what each Notify
+// carried, and sends the service's signals when told.
 class FakeNotificationService : public QDBusVirtualObject {
 public:
     struct Notify {
         QString appName;
         QString summary;
         QString body;
+        QStringList actions;
     };
 
     FakeNotificationService(QDBusConnection connection, QStringList capabilities)
@@ -114,13 +116,28 @@ public:
         if (message.member() != QLatin1String("Notify") || arguments.size() != 8)
             return false;
         std::lock_guard lock(m_mutex);
-        m_received.push_back({arguments[0].toString(), arguments[3].toString(), arguments[4].toString()});
+        m_received.push_back({arguments[0].toString(), arguments[3].toString(), arguments[4].toString(),
+                              arguments[5].toStringList()});
         connection.send(message.createReply(QVariant::fromValue(uint(m_received.size()))));
         return true;
     }
     QString introspect(const QString&) const override { return {}; }
 
+    // The user invoked the action of the notification with that id (a click: "default").
+    void invokeAction(uint id, const QString& key) { emitSignal("ActionInvoked", {QVariant(id), QVariant(key)}); }
+    // The notification went away (reason 2: dismissed by the user).
+    void closeNotification(uint id) { emitSignal("NotificationClosed", {QVariant(id), QVariant(uint(2))}); }
+
 private:
+    void emitSignal(const char* name, const QList<QVariant>& arguments)
+    {
+        auto signal = QDBusMessage::createSignal(QString::fromLatin1(DBusUserNotificationCenter::PATH),
+                                                 QString::fromLatin1(DBusUserNotificationCenter::INTERFACE),
+                                                 QString::fromLatin1(name));
+        signal.setArguments(arguments);
+        EXPECT_TRUE(m_connection.send(signal));
+    }
+
     QDBusConnection m_connection;
     const QStringList m_capabilities;
     mutable std::mutex m_mutex;

@@ -19,6 +19,8 @@
 #include "application/AppDelegate.h"
 #include "application/ApplicationTestSupport.h"
 #include "lib/DateUtil.h"
+#include "lib/Constants.h"
+#include "lib/StandardUserDefaults.h"
 #include "lib/SystemInfos.h"
 #include "lib/UserNotificationCenter.h"
 #include "storagewindow/StorageWindow.h"
@@ -77,6 +79,27 @@ protected:
     StringID typeNameID() const override { return StringID::amazonS3CompatibleAccountName; }
     ImageID imageID() const override { return ImageID::amazons3compatible; }
 };
+
+// A saved account record of texts.
+inline platform::DefaultsValue record(std::map<std::string, std::string> values)
+{
+    platform::DefaultsValue::Dictionary dictionary;
+    for (auto& [key, value] : values)
+        dictionary.emplace(key, platform::DefaultsValue(value));
+    return dictionary;
+}
+
+// The "accountid" of each stored record, in stored order.
+inline std::vector<std::string> storedIDs()
+{
+    std::vector<std::string> ids;
+    for (const auto& element : standardUserDefaults().array(DEFAULTS_KEY_ACCOUNTS).value_or(platform::DefaultsValue::Array())) {
+        const auto* dictionary = element.dictionary();
+        const auto found = dictionary ? dictionary->find(ACCOUNT_KEY_ID) : platform::DefaultsValue::Dictionary::const_iterator();
+        ids.push_back(dictionary && found != dictionary->end() && found->second.text() ? *found->second.text() : "?");
+    }
+    return ids;
+}
 
 // The delegate with a fake tray item, a notification bus of the test's choosing (none
 // by default) and the test's clock; records are added straight to its list.
