@@ -67,7 +67,6 @@ void AppDelegate::showPreferences()
 
 void AppDelegate::placeBesideAccountWindow(QWidget* window) const
 {
-    window->adjustSize();
     // Before the popover ever showed its window has no place to go by.
     const bool anchored = m_popover && m_popover->hasShown();
     ViewUtil::placeLeftOf(window, anchored ? m_popover->window() : nullptr);
