@@ -184,9 +184,6 @@ protected:
 protected:
     // Renews the main menu's titles in the interface language.
     virtual void localizeMainMenu();
-    // The reset's first steps: no login item, no taskbar entry.
-    virtual void removeLoginItem();
-    virtual void setProcessType(bool showsDockIcon);
 
 private:
     bool guardSingleInstance();

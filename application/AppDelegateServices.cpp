@@ -3,6 +3,8 @@
 #include <QWidget>
 
 #include "application/AppDelegate.h"
+#include "application/LoginItems.h"
+#include "application/ProcessType.h"
 #include "lib/Constants.h"
 #include "lib/StandardUserDefaults.h"
 #include "lib/view/PageOpener.h"
@@ -119,13 +121,9 @@ void AppDelegate::setLanguage(Language language)
 
 void AppDelegate::localizeMainMenu() {}
 
-void AppDelegate::removeLoginItem() {}
-
-void AppDelegate::setProcessType(bool) {}
-
 void AppDelegate::resetSettings()
 {
-    removeLoginItem();
+    LoginItems().remove();
     setProcessType(false);
     for (const auto& account : accounts())
         removeAccount(account);

@@ -6,6 +6,8 @@
 
 #include "application/AppDelegate.h"
 #include "application/ApplicationTestSupport.h"
+#include "application/LoginItems.h"
+#include "application/ProcessType.h"
 #include "lib/Constants.h"
 #include "lib/StandardUserDefaults.h"
 #include "lib/StringManager.h"
@@ -40,8 +42,6 @@ protected:
         // The menu comes first: the account window has not changed yet.
         journal.push_back("menu, account window " + accountWindowLanguage(*this));
     }
-    void removeLoginItem() override { journal.push_back("remove login item"); }
-    void setProcessType(bool shown) override { journal.push_back(shown ? "dock icon" : "no dock icon"); }
 };
 
 // Kept windows as the shell expects them: a close only hides them.
@@ -246,12 +246,17 @@ TEST_F(AppDelegateServicesTest, ResetLeavesNoSettingsInformationOrHistoryAndADis
     apptest::writeInitializeInfoCache();
     standardUserDefaults().set(DEFAULTS_KEY_LANGUAGE, std::string("ja"));
     standardUserDefaults().set("loglevel", std::string("debug"));
+    standardUserDefaults().set(DEFAULTS_KEY_SHOWDOCKICON, true);
     start();
+    ASSERT_TRUE(processTypeShowsDockIcon());
+    ASSERT_TRUE(LoginItems().setEnabled(true));
+    ASSERT_TRUE(std::filesystem::exists(LoginItems::autostartEntryPath()));
     delegate->showPreferences();
     ASSERT_TRUE(std::filesystem::exists(InitializeInfo::filePath()));
 
     delegate->resetSettings();
-    EXPECT_EQ(journal, (std::vector<std::string> {"remove login item", "no dock icon"}));
+    EXPECT_FALSE(std::filesystem::exists(LoginItems::autostartEntryPath()));
+    EXPECT_FALSE(processTypeShowsDockIcon());
     EXPECT_TRUE(applicationIsTerminating);
     EXPECT_FALSE(delegate->preferencesWindow()->isVisible());
     EXPECT_FALSE(delegate->popover()->isShown());
