@@ -69,6 +69,9 @@ void AppDelegate::showPreferences()
 
 void AppDelegate::placeBesideAccountWindow(QWidget* window) const
 {
+    // The size its first show would give it, which the placement needs now.
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
     // Before the popover ever showed its window has no place to go by.
     const bool anchored = m_popover && m_popover->hasShown();
     ViewUtil::placeLeftOf(window, anchored ? m_popover->window() : nullptr);

@@ -1,6 +1,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -56,7 +57,13 @@ protected:
 
 class StandInPreferences final : public KeptWindow, public ApplicationPreferencesWindow {
 public:
-    StandInPreferences() { resize(300, 200); }
+    // Sized by its layout, as it first shows.
+    StandInPreferences()
+    {
+        auto* content = new QWidget;
+        content->setFixedSize(300, 200);
+        (new QVBoxLayout(this))->addWidget(content);
+    }
     void setApplication(PreferencesApplication* application) override { this->application = application; }
     void updateTexts() override { journal.push_back("preferences"); }
     PreferencesApplication* application = nullptr;
