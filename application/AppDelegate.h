@@ -30,9 +30,9 @@
 #include "application/Popover.h"
 #include "lib/ScheduledTimer.h"
 #include "lib/UserNotificationCenter.h"
+#include "preferences/PreferencesApplication.h"
 #include "storagewindow/FileInformationWindow.h"
 #include "storagewindow/StorageWindowAccesor.h"
-#include "preferences/PreferencesApplication.h"
 
 class InitializeInfo;
 class StatusItem;
@@ -181,7 +181,6 @@ protected:
     std::vector<std::shared_ptr<AccountInfo>> m_accountInfos;
     std::vector<std::shared_ptr<Account>> m_hiddenAccounts;
 
-protected:
     // Renews the main menu's titles in the interface language.
     virtual void localizeMainMenu();
 
