@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QPushButton>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -7,6 +8,7 @@
 #include "application/ShellTestSupport.h"
 #include "lib/Constants.h"
 #include "lib/StandardUserDefaults.h"
+#include "lib/StringManager.h"
 #include "platform/Dispatch.h"
 #include "support/LogCapture.h"
 
@@ -252,6 +254,23 @@ TEST_F(AccountManagementShellTest, ResetRemovesEveryAccountAndTheQuitLeavesOnlyT
     ASSERT_EQ(saved.size(), 1u);
     ASSERT_TRUE(saved.contains("accounts"));
     EXPECT_EQ(storedIDs(), std::vector<std::string> {"V1"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AccountManagementShellTest, ALanguageSwitchRenewsTheOpenStorageWindows)
+{
+    const auto alpha = create("alpha");
+    openWindow(alpha);
+    auto* controller = windowsOf(*alpha)[0]->viewController();
+    for (const Language language : {Language::ja, Language::en}) {
+        SCOPED_TRACE(name(language));
+        delegate->setLanguage(language);
+        EXPECT_EQ(controller->queueClearButton->text().toStdString(),
+                  StringManager::shared().string(language, StringID::storageRequestQueueClearButtonTitle));
+    }
 }
 
 }  // namespace
