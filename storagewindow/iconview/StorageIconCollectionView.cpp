@@ -110,7 +110,7 @@ bool isWindowCommandKey(int key)
 }  // namespace
 
 StorageIconCollectionViewItem::StorageIconCollectionViewItem(StorageIconCollectionView& collectionView, int row)
-    : QObject(&collectionView), m_collectionView(&collectionView), m_row(row)
+    : QObject(collectionView.itemOwner()), m_collectionView(&collectionView), m_row(row)
 {
     m_view = new StorageIconCollectionViewItemView(collectionView.viewport(), this);
 }
@@ -138,7 +138,7 @@ void StorageIconCollectionViewItem::setDropTarget(bool target)
 
 StorageIconCollectionView::StorageIconCollectionView(QWidget* parent, std::shared_ptr<StorageViewDnD> dnd,
                                                      StorageIconCollectionViewAccessor* accessor)
-    : QListView(parent), m_dnd(std::move(dnd)), m_accessor(accessor)
+    : QListView(parent), m_dnd(std::move(dnd)), m_accessor(accessor), m_itemOwner(new QObject(this))
 {
     setViewMode(QListView::IconMode);
     setGridSize(QSize(StorageIconCollectionViewItemView::WIDTH, StorageIconCollectionViewItemView::HEIGHT));
@@ -220,13 +220,18 @@ void StorageIconCollectionView::syncItems()
 
 void StorageIconCollectionView::layoutTiles()
 {
-    if (!m_model)
+    if (!m_model || !m_mayHaveOverlays)
         return;
     // Tiles answer their frames from their rows; only overlays are moved, as this runs
-    // on every scroll step over all rows.
-    for (std::size_t row = 0; row < m_items.size(); ++row)
-        if (StorageIconCollectionViewItemView* tile = m_items[row]->view(); tile && tile->hasOverlays())
+    // on every scroll step.
+    bool overlays = false;
+    for (std::size_t row = 0; row < m_items.size(); ++row) {
+        if (StorageIconCollectionViewItemView* tile = m_items[row]->view(); tile && tile->hasOverlays()) {
             tile->setFrame(visualRect(m_model->index(int(row), 0)));
+            overlays = true;
+        }
+    }
+    m_mayHaveOverlays = overlays;
 }
 
 std::optional<StorageIconCollectionView::Items> StorageIconCollectionView::sortedItems(const std::optional<Items>& items) const

@@ -98,6 +98,11 @@ public:
 
     // The row's object, or null.
     StorageIconCollectionViewItem* itemAt(int row) const;
+    // Owns the rows' objects: not the grid itself, whose children Qt walks on every
+    // scroll and paint.
+    QObject* itemOwner() const { return m_itemOwner; }
+    // A tile has made an overlay: scrolling moves overlays from now on.
+    void noteTileOverlay() { m_mayHaveOverlays = true; }
     // Selected rows, ascending.
     std::vector<int> selectedRows() const;
     // Selects that row alone and makes it current, without scrolling to it.
@@ -149,7 +154,9 @@ private:
     StorageIconViewModel* m_model = nullptr;
     std::shared_ptr<StorageItem> m_rootItem;
     StorageViewSortOrder m_sortOrder = StorageViewSortOrder::none;
-    std::vector<StorageIconCollectionViewItem*> m_items;  // children, one per row
+    QObject* m_itemOwner;
+    std::vector<StorageIconCollectionViewItem*> m_items;  // m_itemOwner's children, one per row
+    bool m_mayHaveOverlays = false;
     std::shared_ptr<StorageItem> m_dropTargetItem;
     FocusRingView* m_focusRingView;  // child, filling the grid
     bool m_isDropTarget = false;

@@ -92,6 +92,7 @@ void StorageIconCollectionViewItemView::setStorageItem(const std::shared_ptr<Sto
             uploadBarRect(frame().size()).translated(frame().topLeft()), StorageViewCellProgressIndicator::Style::bar,
             item, m_overlayParent);
         m_uploadProgressIndicator->show();
+        noteOverlay();
     }
     if (m_uploadProgressIndicator)
         m_uploadProgressIndicator->setValue(item->uploadProgress().value_or(0.0));
@@ -107,6 +108,12 @@ QRect StorageIconCollectionViewItemView::frame() const
             return grid->visualRect(index);
     }
     return m_frame;
+}
+
+void StorageIconCollectionViewItemView::noteOverlay() const
+{
+    if (m_collectionViewItem && m_collectionViewItem->collectionView())
+        m_collectionViewItem->collectionView()->noteTileOverlay();
 }
 
 void StorageIconCollectionViewItemView::setFrame(const QRect& frame)
@@ -128,6 +135,7 @@ void StorageIconCollectionViewItemView::showFolderProgress()
     new WaitingView(spinner);
     spinner->show();
     m_folderProgressIndicator = spinner;
+    noteOverlay();
 }
 
 void StorageIconCollectionViewItemView::hideFolderProgress()

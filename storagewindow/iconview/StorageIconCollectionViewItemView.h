@@ -79,6 +79,8 @@ public:
     DrawContext nameDrawContext() const;
 
 private:
+    // Tells the grid a new overlay has to follow the scrolling.
+    void noteOverlay() const;
     bool isHighlighted() const;
     bool isInFocusedView() const;
     bool isOnDarkBackground() const;
