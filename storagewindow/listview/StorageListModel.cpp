@@ -207,6 +207,9 @@ void StorageListModel::reloadItem(const std::shared_ptr<StorageItem>& item)
 
 void StorageListModel::removeNodeRows(Node& parent, std::vector<int> rows)
 {
+    // Finding the parent's row is a search among its siblings: not for nothing.
+    if (rows.empty())
+        return;
     std::sort(rows.begin(), rows.end());
     const QModelIndex parentIndex = indexOf(&parent);
     // One removal per run of neighbouring rows, from the bottom up.
