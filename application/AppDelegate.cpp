@@ -78,6 +78,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
     SystemInfos::loadLanguageSetting();
     log(":start " + BundleVersion::shortVersion() + "(" + BundleVersion::build() + ")", Logger::LogLevel::notice);
+    setUpMainMenu();
 
     if (m_initializeInfo->load())
         initialize();
@@ -200,6 +201,8 @@ void AppDelegate::initialize()
             if (const auto self = weakSelf.lock())
                 self->showHistoryOfNotification(self->m_lastStatusItemMessage.userInfo);
         });
+    if (m_mainMenu)
+        m_popover->setMainMenu(m_mainMenu->menuBar(), m_mainMenu->applicationMenu());
     m_historyStore->setAccessor(std::weak_ptr<HistoryStoreAccessor>(shared_from_this()));
     m_historyStore->setDelegate(controller->historyStoreDelegate());
     m_historyStore->load();

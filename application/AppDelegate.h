@@ -27,6 +27,7 @@
 #include "application/AccountInfo.h"
 #include "application/InstanceGuard.h"
 #include "application/Installer.h"
+#include "application/MainMenu.h"
 #include "application/Popover.h"
 #include "lib/ScheduledTimer.h"
 #include "lib/UserNotificationCenter.h"
@@ -43,6 +44,7 @@ class AppDelegate : public PreferencesApplication,
                     public StorageWindowAccesor,
                     public StorageWindowDelegate,
                     public FileInformationWindowDelegate,
+                    public MainMenuServices,
                     public std::enable_shared_from_this<AppDelegate> {
 public:
     using AccountInfo = ::AccountInfo;
@@ -94,11 +96,6 @@ public:
     // A click on a delivered notification: a history notification shows its entry.
     void showHistoryOfNotification(const std::map<std::string, std::string>& userInfo);
 
-    // The main menu's actions.
-    void mainMenuAboutSelected();
-    void mainMenuPreferencesSelected();
-    void mainMenuHelpSelected();
-
     // The account records (shown accounts in display order) and the saved accounts held
     // apart, which are written back but never shown or connected.
     void loadAccounts();
@@ -129,6 +126,15 @@ public:
     void openStorageWindow(const std::shared_ptr<AccountInfo>& info, const std::optional<InitialPath>& position);
     std::vector<StorageWindow*> storageWindows() const;
     std::vector<FileInformationWindow*> fileInformationWindows() const;
+
+    // Makes the main menu, once, and sets it up in the interface language.
+    void setUpMainMenu();
+    void localizeMenuItems(QMenu* menu);
+    MainMenu* mainMenu() const { return m_mainMenu.get(); }
+    // MainMenuServices (and terminate below)
+    void mainMenuAboutSelected() override;
+    void mainMenuPreferencesSelected() override;
+    void mainMenuHelpSelected() override;
 
     // Application
     std::shared_ptr<Account> accountOfStorageItem(const StorageItem& item) const override;
@@ -199,6 +205,8 @@ private:
     std::function<void()> m_terminate;
     bool m_initialized = false;
     std::shared_ptr<InitializeInfo> m_initializeInfo;
+    // Before the popover, whose status item shows its application menu until it goes.
+    std::unique_ptr<MainMenu> m_mainMenu;
     std::unique_ptr<Popover> m_popover;
     // Owned by the popover's window, which outlives every use here.
     QPointer<AccountListViewController> m_accountListViewController;

@@ -122,8 +122,6 @@ void AppDelegate::setLanguage(Language language)
         window->updateTexts();
 }
 
-void AppDelegate::localizeMainMenu() {}
-
 void AppDelegate::resetSettings()
 {
     LoginItems().remove();

@@ -26,7 +26,11 @@ int main(int argc, char** argv)
     FeedbackWindow::registerWindow();
     InitializeInfoDownloadWindow::registerWindow();
     PreferencesWindowServices::registerPreferencesWindow();
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, [delegate] { delegate->applicationWillTerminate(); });
+    // Held weakly: the delegate's windows and menus must go before the application object.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [weakDelegate = std::weak_ptr(delegate)] {
+        if (const auto delegate = weakDelegate.lock())
+            delegate->applicationWillTerminate();
+    });
     TerminationSignals terminationSignals([](int) { QCoreApplication::quit(); });
 
     // From inside the event loop, so that a quit during start-up is not lost.

@@ -78,6 +78,20 @@ protected:
         return windows;
     }
 
+    // The icon, once it docks in the tray at the top right; empty when it does not.
+    QRect dockedIcon()
+    {
+        QRect icon;
+        testsupport::pumpUntil([&] {
+            const auto windows = visibleWindows();
+            if (windows.size() != 1 || windows[0].rect.width() > 24 || windows[0].rect.x() < 1000)
+                return false;
+            icon = windows[0].rect;
+            return true;
+        }, 20s);
+        return icon;
+    }
+
     bool isInitialized()
     {
         for (const auto& line : apptest::readLog())
@@ -99,15 +113,8 @@ TEST_F(XvfbTrayTest, NothingShowsUntilTheTrayIconIsClickedThenTheWindowHangsBelo
     program.start(QUILLMERE_PROGRAM, QStringList());
     ASSERT_TRUE(testsupport::pumpUntil([&] { return isInitialized(); }, 30s));
 
-    // The icon docks in the tray at the top right.
-    QRect icon;
-    ASSERT_TRUE(testsupport::pumpUntil([&] {
-        const auto windows = visibleWindows();
-        if (windows.size() != 1 || windows[0].rect.width() > 24 || windows[0].rect.x() < 1000)
-            return false;
-        icon = windows[0].rect;
-        return true;
-    }, 20s));
+    const QRect icon = dockedIcon();
+    ASSERT_TRUE(icon.isValid());
 
     tool({"mousemove", "--sync", QString::number(icon.center().x()), QString::number(icon.center().y()), "click", "1"});
     QRect shown;
@@ -121,6 +128,28 @@ TEST_F(XvfbTrayTest, NothingShowsUntilTheTrayIconIsClickedThenTheWindowHangsBelo
     EXPECT_LE(shown.left(), icon.center().x());
     EXPECT_GE(shown.right(), icon.center().x());
     EXPECT_LE(shown.right(), 1279);
+}
+
+TEST_F(XvfbTrayTest, TheIconsContextMenuIsTheApplicationMenuWhoseQuitEndsTheProgram)
+{
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+    program.setProcessEnvironment(environment);
+    program.start(QUILLMERE_PROGRAM, QStringList());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return isInitialized(); }, 30s));
+    const QRect icon = dockedIcon();
+    ASSERT_TRUE(icon.isValid());
+
+    tool({"mousemove", "--sync", QString::number(icon.center().x()), QString::number(icon.center().y()), "click", "3"});
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return visibleWindows().size() == 2; }, 20s));
+    // Up from no selection picks the menu's last item.
+    tool({"key", "Up", "Return"});
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return program.state() == QProcess::NotRunning; }, 20s));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    bool saidExit = false;
+    for (const auto& line : apptest::readLog())
+        saidExit = saidExit || line.text == "application:exit";
+    EXPECT_TRUE(saidExit);
 }
 
 }  // namespace

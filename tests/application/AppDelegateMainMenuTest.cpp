@@ -1,0 +1,91 @@
+// The shell's main menu: set up at start on the normal road only, in the start's
+// language, and shown as the account window's menu bar where there is no tray.
+
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <gtest/gtest.h>
+
+#include "application/AppDelegate.h"
+#include "application/ApplicationTestSupport.h"
+#include "lib/BundleIdentifier.h"
+#include "lib/StandardUserDefaults.h"
+#include "lib/StringManager.h"
+#include "lib/SystemInfos.h"
+#include "lib/UserNotificationCenter.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+QStringList expectedTitles(Language language)
+{
+    QStringList titles;
+    for (StringID id : {StringID::menuQuillmere, StringID::menuEdit, StringID::menuWindow, StringID::menuHelp})
+        titles << QString::fromStdString(StringManager::shared().string(language, id));
+    return titles;
+}
+
+QStringList titles(const MainMenu& menu)
+{
+    QStringList list;
+    for (QAction* item : menu.menuBar()->actions())
+        list << item->text();
+    return list;
+}
+
+class AppDelegateMainMenuTest : public testsupport::TempHomeTest {
+protected:
+    void SetUp() override { applicationIsTerminating = false; }
+    void TearDown() override
+    {
+        for (const auto& delegate : delegates)
+            delegate->applicationWillTerminate();
+        delegates.clear();
+        applicationIsTerminating = false;
+        SystemInfos::setLanguage(Language::system);
+    }
+
+    std::shared_ptr<AppDelegate> start()
+    {
+        auto delegate = std::make_shared<AppDelegate>(AppDelegate::Clock(), [this] { ++terminations; });
+        delegates.push_back(delegate);
+        delegate->applicationDidFinishLaunching();
+        return delegate;
+    }
+
+    apptest::PrivateRuntime runtime;
+    std::vector<std::shared_ptr<AppDelegate>> delegates;
+    int terminations = 0;
+};
+
+TEST_F(AppDelegateMainMenuTest, StartSetsTheMenuUpInItsLanguageOnTheAccountWindow)
+{
+    apptest::writeInitializeInfoCache();
+    standardUserDefaults().set("language", "ja");
+    standardUserDefaults().set(MainMenu::FULL_SCREEN_MENU_ITEM_KEY, true);
+    const auto delegate = start();
+    ASSERT_NE(delegate->mainMenu(), nullptr);
+    EXPECT_EQ(standardUserDefaults().object(MainMenu::FULL_SCREEN_MENU_ITEM_KEY), platform::DefaultsValue(false));
+    EXPECT_EQ(titles(*delegate->mainMenu()), expectedTitles(Language::ja));
+
+    // No tray here: the bar is the account window's.
+    QMenuBar* bar = delegate->mainMenu()->menuBar();
+    ASSERT_NE(delegate->popover(), nullptr);
+    EXPECT_EQ(delegate->popover()->window()->layout()->menuBar(), bar);
+    QTRY_VERIFY(bar->isVisible());
+
+    delegate->mainMenu()->menuBar()->findChild<QAction*>(QStringLiteral("quit"))->trigger();
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(AppDelegateMainMenuTest, AStartThatHandsOverToTheRunningInstanceMakesNoMenu)
+{
+    apptest::writeInitializeInfoCache();
+    const auto first = start();
+    ASSERT_NE(first->mainMenu(), nullptr);
+    const auto second = start();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(second->mainMenu(), nullptr);
+}
+
+}  // namespace
