@@ -6,13 +6,16 @@
 #include <QMenuBar>
 #include <gtest/gtest.h>
 
+#include "application/AboutWindow.h"
 #include "application/AppDelegate.h"
 #include "application/ApplicationTestSupport.h"
+#include "application/ShellTestSupport.h"
 #include "lib/BundleIdentifier.h"
 #include "lib/StandardUserDefaults.h"
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
 #include "lib/UserNotificationCenter.h"
+#include "lib/view/PageOpener.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -56,6 +59,7 @@ protected:
     apptest::PrivateRuntime runtime;
     std::vector<std::shared_ptr<AppDelegate>> delegates;
     int terminations = 0;
+    AppDelegate::Date now = std::chrono::system_clock::now();
 };
 
 TEST_F(AppDelegateMainMenuTest, StartSetsTheMenuUpInItsLanguageOnTheAccountWindow)
@@ -86,6 +90,40 @@ TEST_F(AppDelegateMainMenuTest, AStartThatHandsOverToTheRunningInstanceMakesNoMe
     const auto second = start();
     EXPECT_EQ(terminations, 1);
     EXPECT_EQ(second->mainMenu(), nullptr);
+}
+
+TEST_F(AppDelegateMainMenuTest, WithATrayTheIconOffersTheApplicationMenuAndItsItemsReachTheServices)
+{
+    apptest::writeInitializeInfoCache();
+    standardUserDefaults().set("language", "en");
+    AboutWindow::registerWindow();
+    std::vector<std::string> opened;
+    PageOpener::setOpener([&](const QUrl& url) { opened.push_back(url.toString().toStdString()); });
+    const auto delegate = std::make_shared<shelltest::ShellDelegate>(&now);
+    delegates.push_back(delegate);
+    delegate->applicationDidFinishLaunching();
+    ASSERT_NE(delegate->statusItem, nullptr);
+    MainMenu* menu = delegate->mainMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(delegate->statusItem->contextMenu, menu->applicationMenu());
+    EXPECT_EQ(menu->menuBar()->parent(), nullptr);
+
+    const auto item = [&](const char* identifier) { return menu->menuBar()->findChild<QAction*>(QLatin1String(identifier)); };
+    item("about")->trigger();
+    ASSERT_NE(delegate->aboutWindow(), nullptr);
+    EXPECT_TRUE(delegate->aboutWindow()->isVisible());
+    item("help")->trigger();
+    EXPECT_EQ(opened, (std::vector<std::string> {"https://example.com/en"}));
+    PageOpener::setOpener(nullptr);
+
+    // The language: the titles at once, an open menu's items when it next opens.
+    delegate->setLanguage(Language::ja);
+    EXPECT_EQ(titles(*menu), expectedTitles(Language::ja));
+    const QString aboutJa = QString::fromStdString(StringManager::shared().string(Language::ja, StringID::accountViewMenuAboutQuillmere));
+    EXPECT_NE(item("about")->text(), aboutJa);
+    emit menu->applicationMenu()->aboutToShow();
+    EXPECT_EQ(item("about")->text(), aboutJa);
+    delete delegate->aboutWindow();
 }
 
 }  // namespace
