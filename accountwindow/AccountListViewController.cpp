@@ -134,6 +134,11 @@ AccountListViewController::AccountListViewController(std::weak_ptr<AccountListVi
     updateRemoveAllButton();
 }
 
+QSize AccountListViewController::sizeHint() const
+{
+    return ViewControllerBase::sizeHint().expandedTo(QSize(340, 460));
+}
+
 AccountListViewController::~AccountListViewController()
 {
     // A form or feedback window still open goes with the window; neither may call back.

@@ -60,6 +60,10 @@ public:
     // Switches the content area and the bar to the mode; nothing for the current one.
     virtual void setMode(Mode mode);
 
+    // Room for a few account rows and the account form; the lists and the form size to
+    // the content area, so they ask for little themselves.
+    QSize sizeHint() const override;
+
     // The application announces a change of its accounts by row index.
     virtual void accountInserted(int row);
     virtual void accountUpdated(int row);

@@ -108,6 +108,11 @@ StorageWindowViewController::StorageWindowViewController(QWidget* parent)
     updateTitlebar();
 }
 
+QSize StorageWindowViewController::sizeHint() const
+{
+    return ViewControllerBase::sizeHint().expandedTo(QSize(860, 540));
+}
+
 StorageWindowViewController::~StorageWindowViewController()
 {
     closeConfirmOverwriteWindows();

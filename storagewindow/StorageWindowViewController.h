@@ -74,6 +74,9 @@ public:
     explicit StorageWindowViewController(QWidget* parent = nullptr);
     ~StorageWindowViewController() override;
 
+    // A new window's size: room for the list's columns and a screenful of rows.
+    QSize sizeHint() const override;
+
     // Outlets: children named after them.
     QWidget* contentFrameView;
     QWidget* storageFrameView;   // holds the folder view
