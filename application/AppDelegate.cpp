@@ -244,8 +244,6 @@ void AppDelegate::processTimer()
     }
 }
 
-void AppDelegate::checkNewVersion() {}
-
 void AppDelegate::finalize()
 {
     if (!m_initialized)

@@ -32,6 +32,7 @@
 #include "lib/ScheduledTimer.h"
 #include "lib/UserNotificationCenter.h"
 #include "preferences/PreferencesApplication.h"
+#include "storage/StorageError.h"
 #include "storagewindow/FileInformationWindow.h"
 #include "storagewindow/StorageWindowAccesor.h"
 
@@ -78,8 +79,13 @@ public:
     void finalize();
     void processTimer();
 
-    // Filled by the version check; a test sees when it is asked for.
+    // Downloads the initialization information again (not first in line) and, when the
+    // service names a newer version, asks whether to open the download page. Virtual so
+    // that a test sees when it is asked for.
     virtual void checkNewVersion();
+    // The end of that download: logs a failure, asks about a newer version when first in
+    // line, and sets the next check 24 hours after the answer.
+    void newVersionCheckDidFinish(const std::optional<StorageError>& error, bool isFirst, const std::string& log);
 
     bool isInitialized() const { return m_initialized; }
     std::optional<Date> checkUpdateDate() const { return m_checkUpdateDate; }
@@ -192,6 +198,7 @@ protected:
 
 private:
     bool guardSingleInstance();
+    void scheduleNextVersionCheck();
     void startInstaller();
     // Moves the new window one step on from the last one placed.
     void cascade(QWidget& window);
