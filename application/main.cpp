@@ -11,6 +11,7 @@
 #include "application/PreferencesWindowServices.h"
 #include "application/TerminationSignals.h"
 #include "lib/QtMainQueueDriver.h"
+#include "preferences/CheckUpdateViewController.h"
 
 int main(int argc, char** argv)
 {
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     FeedbackWindow::registerWindow();
     InitializeInfoDownloadWindow::registerWindow();
     PreferencesWindowServices::registerPreferencesWindow();
+    CheckUpdateViewController::registerSheet();
     // Held weakly: the delegate's windows and menus must go before the application object.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [weakDelegate = std::weak_ptr(delegate)] {
         if (const auto delegate = weakDelegate.lock())

@@ -14,6 +14,7 @@
 #include "lib/SystemInfos.h"
 #include "lib/view/PageOpener.h"
 #include "lib/view/SheetAlert.h"
+#include "preferences/PreferencesWindowViewController.h"
 #include "storage/StorageItemUtil.h"
 #include "vellumcrate/InitializeInfo.h"
 
@@ -65,6 +66,12 @@ CheckUpdateViewController::CheckUpdateViewController(std::shared_ptr<InitializeI
 }
 
 CheckUpdateViewController::~CheckUpdateViewController() = default;
+
+void CheckUpdateViewController::registerSheet()
+{
+    PreferencesWindowViewController::setCheckUpdateSheetMaker(
+        [](std::shared_ptr<InitializeInfo> initializeInfo) { return new CheckUpdateViewController(std::move(initializeInfo)); });
+}
 
 void CheckUpdateViewController::startCheck()
 {

@@ -32,6 +32,9 @@ public:
     explicit CheckUpdateViewController(std::shared_ptr<InitializeInfo> initializeInfo, MainQueueDelay delay = {});
     ~CheckUpdateViewController() override;
 
+    // Makes the preferences window open this sheet for its version check.
+    static void registerSheet();
+
 protected:
     virtual void startCheck();
     virtual void showCheckResult();

@@ -406,7 +406,13 @@ TEST_F(InitializeInfoDownloadWindowTest, TheWebViewEnablesTheAnswersAndFollowsLi
     ASSERT_EQ(centre.size(), 2);
     QWidget* content = view->webView()->focusProxy();
     ASSERT_NE(content, nullptr);
-    QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(centre[0].toInt(), centre[1].toInt()));
+    // A click that comes before the page takes input is lost: click until the link is followed.
+    int followed = 0;
+    QObject::connect(view->webView(), &QWebEngineView::loadStarted, window, [&] { ++followed; });
+    for (int attempt = 0; attempt < 10 && followed == 0; ++attempt) {
+        QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(centre[0].toInt(), centre[1].toInt()));
+        testsupport::pumpUntil([&] { return followed > 0; }, 3s);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(back->isVisible() && back->isEnabled() && !forward->isEnabled(), 30000);
     EXPECT_TRUE(view->webView()->url().path().endsWith("/license-details.html"));
 
