@@ -15,6 +15,8 @@
 #include "lib/StringManager.h"
 #include "lib/UserNotificationCenter.h"
 #include "lib/view/PageOpener.h"
+#include "preferences/CheckUpdateViewController.h"
+#include "support/HeldDelays.h"
 #include "support/TestSupport.h"
 #include "support/VersionFakes.h"
 
@@ -118,7 +120,7 @@ TEST_F(VersionCheckTest, ANewerVersionIsAskedAboutAndTheNextCheckCountsFromTheAn
         // Cached before the question.
         InitializeInfo cached;
         ASSERT_TRUE(cached.load());
-        EXPECT_EQ(cached.lastVersion(), "99.0.0");
+        EXPECT_EQ(cached.lastVersion(), testsupport::VersionFakes::NEWER_VERSION);
         // Ticks while the question is open start nothing.
         delegate->processTimer();
         EXPECT_EQ(newer().requestLog().size(), 1u);
@@ -133,7 +135,7 @@ TEST_F(VersionCheckTest, ANewerVersionIsAskedAboutAndTheNextCheckCountsFromTheAn
 
         const auto lines = endRun(*delegate);
         EXPECT_TRUE(hasLine(lines, 'i', "application:" + running()));
-        EXPECT_TRUE(hasLine(lines, 'i', "application:" + running() + " -> 99.0.0"));
+        EXPECT_TRUE(hasLine(lines, 'i', "application:" + running() + " -> " + testsupport::VersionFakes::NEWER_VERSION));
         EXPECT_EQ(hasLine(lines, 'd', "application:open url " + page), ok);
         EXPECT_TRUE(hasLine(lines, 'i', "application:next check new version " + dateText(now + 86400s)));
     }
@@ -161,6 +163,43 @@ TEST_F(VersionCheckTest, NoNewerVersionOrAFailureReschedulesWithoutAsking)
         const auto lines = endRun(*delegate);
         EXPECT_EQ(failureLines(lines), fails ? 1u : 0u);
         EXPECT_TRUE(hasLine(lines, 'i', "application:next check new version " + dateText(now + 86400s)));
+    }
+}
+
+TEST_F(VersionCheckTest, TheSheetOnTheSameDownloadTakesItsResultAndItsCancelFailsTheCheck)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "the sheet cancelled" : "the answer released");
+        testsupport::TempHome caseHome;
+        opened.clear();
+        const int held = newer().hold(INITIALIZATION);
+        const auto delegate = startDue(newer());
+        delegate->processTimer();
+        ASSERT_TRUE(newer().waitForHeld(1));
+
+        QWidget host;
+        host.show();
+        testsupport::HeldDelays delays;
+        QPointer sheet = new CheckUpdateViewController(delegate->initializeInfo(), delays.delay());
+        sheet->presentAsSheet(&host);
+        if (cancel)
+            sheet->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+        else
+            EXPECT_EQ(newer().release(held), 1);
+
+        QTRY_VERIFY(delegate->checkUpdateDate().has_value());
+        EXPECT_EQ(*delegate->checkUpdateDate(), now + 86400s);
+        EXPECT_EQ(shownAlert(), nullptr);
+        if (!cancel) {
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return delays.count() == 1; }));
+            delays.runNext();
+            EXPECT_EQ(opened, std::vector<std::string>{newer().baseUrl() + "/pages/en/download-mac.html"});
+        }
+        QTRY_VERIFY(sheet.isNull());
+        const auto lines = endRun(*delegate);
+        EXPECT_EQ(failureLines(lines), cancel ? 1u : 0u);
+        EXPECT_FALSE(hasLine(lines, 'i', "application:" + running() + " -> " + testsupport::VersionFakes::NEWER_VERSION));
+        ASSERT_TRUE(newer().reset());
     }
 }
 
