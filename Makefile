@@ -6,9 +6,8 @@ JOBS ?= $(shell nproc)
 
 all: build
 
-# `make run` needs no test servers; the variable reaches its prerequisites.
 deps:
-	@scripts/install-deps $(DEPS_FLAGS)
+	@scripts/install-deps
 
 configure: deps
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja
@@ -21,9 +20,11 @@ build: configure
 programs: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target programs
 
-run: DEPS_FLAGS = --no-test-peers
+# The application against the tests' fake service, which names its own pages and
+# RUN_LATEST_VERSION as the latest version (0.0.0: never newer than this one).
+RUN_LATEST_VERSION ?= 0.0.0
 run: programs
-	$(BUILD)/bin/quillmere
+	@scripts/run $(BUILD) $(RUN_LATEST_VERSION)
 
 test: build
 	@scripts/run-tests $(BUILD) $(JOBS)
