@@ -133,6 +133,21 @@ bool Popover::eventFilter(QObject* watched, QEvent* event)
         case QEvent::WindowUnblocked:
             m_sheetActive = false;
             break;
+        case QEvent::Resize:
+        case QEvent::LayoutRequest:
+            // A mode switch of the content can widen the window for a moment; once it
+            // settles, fit and place it again so it stays whole below the status item.
+            if (m_statusItem && m_window->isVisible() && !m_refitQueued) {
+                m_refitQueued = true;
+                QMetaObject::invokeMethod(this, [this] {
+                    m_refitQueued = false;
+                    if (!m_window || !m_window->isVisible())
+                        return;
+                    m_window->adjustSize();
+                    m_window->move(placeFor(m_window->size()));
+                }, Qt::QueuedConnection);
+            }
+            break;
         default:
             break;
         }

@@ -78,6 +78,7 @@ private:
 
     std::unique_ptr<StatusItem> m_statusItem;
     QPointer<QWidget> m_window;
+    bool m_refitQueued = false;
     bool m_sheetActive = false;
     int m_lock = 0;
     bool m_highlight = false;

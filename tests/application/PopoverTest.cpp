@@ -192,6 +192,25 @@ TEST_F(PopoverTest, ShownBelowTheStatusItemInsideTheScreen)
     }
 }
 
+TEST_F(PopoverTest, WidenedForAMomentWhileShownFitsAndStaysInsideTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    statusItem->place = QRect(screen.right() - 10, 0, 22, 22);
+    auto* content = new QWidget;
+    content->setMinimumSize(200, 120);
+    popover->setContentWidget(content);
+    popover->show(false);
+    QWidget* window = popover->window();
+    const int width = window->width();
+    // As a mode switch does: every control of the bar shown at once, then some hidden.
+    content->setMinimumWidth(width + 400);
+    window->layout()->activate();
+    ASSERT_GT(window->width(), width);
+    content->setMinimumWidth(200);
+    QTRY_COMPARE(window->width(), width);
+    EXPECT_TRUE(screen.contains(window->geometry()));
+}
+
 TEST(PopoverGlyphTest, WhiteGlyphUnlessNeitherHighlightedNorDark)
 {
     for (const bool highlight : {false, true})
