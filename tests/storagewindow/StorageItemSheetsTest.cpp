@@ -466,18 +466,10 @@ protected:
         FakeViewsTest::SetUp();
         previousLanguage = SystemInfos::language();
         SystemInfos::setLanguage(Language::en);
-        app->roots[account->id()] = root;
         controller = new StorageWindowViewController();
-        window = new StorageWindow(nullptr, controller);
-        window->resize(800, 600);
-        window->setAccessor(app);
-        window->setDelegate(app);
-        window->setAccounts({account});
-        controller->openAccount(account, std::nullopt, false);
+        window = makeAccountWindow(controller, app, account, root);
         controller->openFolder(docs);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(showActive(window));
     }
     void TearDown() override
     {

@@ -362,17 +362,9 @@ public:
 struct ShownWindow {
     explicit ShownWindow(const std::shared_ptr<StorageItem>& root)
     {
-        app->roots[account->id()] = root;
         controller = new CountingController();
-        window = new StorageWindow(nullptr, controller);
-        window->resize(800, 600);
-        window->setAccessor(app);
-        window->setDelegate(app);
-        window->setAccounts({account});
-        controller->openAccount(account, std::nullopt, false);
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        window = storagewindowtest::makeAccountWindow(controller, app, account, root);
+        EXPECT_TRUE(storagewindowtest::showActive(window));
     }
     ~ShownWindow()
     {

@@ -177,6 +177,31 @@ bool gone(const QPointer<T>& object)
     });
 }
 
+// A storage window as the application makes it, over `controller`, opened on the
+// account whose root is `root`; not shown yet.
+inline StorageWindow* makeAccountWindow(StorageWindowViewController* controller,
+                                        const std::shared_ptr<RecordingApplication>& app,
+                                        const std::shared_ptr<Account>& account,
+                                        const std::shared_ptr<StorageItem>& root)
+{
+    app->roots[account->id()] = root;
+    auto* window = new StorageWindow(nullptr, controller);
+    window->resize(800, 600);
+    window->setAccessor(app);
+    window->setDelegate(app);
+    window->setAccounts({account});
+    controller->openAccount(account, std::nullopt, false);
+    return window;
+}
+
+// Shows the window and makes it the active one; false when it never becomes active.
+inline bool showActive(QWidget* window)
+{
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
 // The alert or confirmation box shown on the window, if any.
 inline QMessageBox* alertOn(QWidget* window)
 {

@@ -84,18 +84,9 @@ protected:
                 b = item;
         a1 = child(a, "A1");
         ASSERT_TRUE(a && a1 && b && child(a1, "deep"));
-        app->roots[account->id()] = root;
-
         controller = new RecordingController();
-        window = new StorageWindow(nullptr, controller);
-        window->resize(800, 600);
-        window->setAccessor(app);
-        window->setDelegate(app);
-        window->setAccounts({account});
-        controller->openAccount(account, std::nullopt, false);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        window = makeAccountWindow(controller, app, account, root);
+        ASSERT_TRUE(showActive(window));
         controller->calls.clear();
         ASSERT_TRUE(list());
         QTRY_COMPARE(list()->model()->rowCount(), 62);
