@@ -107,7 +107,9 @@ protected:
     }
     void TearDown() override
     {
-        account->deactivate();
+        // A set-up that stopped early (its peers gone) made no account.
+        if (account)
+            account->deactivate();
         applicationIsTerminating = false;
     }
 
