@@ -5,7 +5,9 @@
 // its bulk control call and used for every figure. Prints one line per figure with its
 // target and "ok" or "over". Run it by hand; the tests never do:
 //
-//     build/bin/quillmere_scale_bench [--objects 100000] [--histories 10000]
+//     build/bin/quillmere_scale_bench [--objects 100000] [--histories 10000] [--starts 5] [--startup-only]
+//
+// --startup-only gives the start-up figure alone (no S3 server, no bucket, no history).
 //
 // The figures:
 // - first rows: from openAccount until a paint of the list shows rows, minus the time
@@ -17,7 +19,10 @@
 //   grab(), the scroll and the paint timed together: the median and the slowest;
 // - sorts: each order set through the controller plus the paint of the rows shown;
 // - history: the account window made over a filled history store, switched to the
-//   history and its first page painted.
+//   history and its first page painted;
+// - start-up (first, on a quiet process): the built program under Xvfb with trayer and a
+//   saved state of 20 accounts, from its exec until its tray icon is docked, watched from
+//   outside; one start to warm the caches, then the median and the slowest of --starts.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -65,6 +70,7 @@
 #include "storagewindow/listview/StorageListOutlineView.h"
 #include "storagewindow/listview/StorageListView.h"
 #include "S3ServerProcess.h"
+#include "ScaleBenchStartup.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -496,7 +502,8 @@ int historyFigures(int entries)
 
 [[noreturn]] void usage(const std::string& problem)
 {
-    std::cerr << problem << "\nusage: quillmere_scale_bench [--objects N] [--histories N]\n";
+    std::cerr << problem
+              << "\nusage: quillmere_scale_bench [--objects N] [--histories N] [--starts N] [--startup-only]\n";
     std::exit(2);
 }
 
@@ -506,19 +513,31 @@ int main(int argc, char** argv)
 {
     int objects = 100000;
     int histories = 10000;
+    int starts = 5;
+    bool startupOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--startup-only") {
+            startupOnly = true;
+            continue;
+        }
         if (i + 1 >= argc)
             usage("missing value of " + arg);
         if (arg == "--objects")
             objects = std::atoi(argv[++i]);
         else if (arg == "--histories")
             histories = std::atoi(argv[++i]);
+        else if (arg == "--starts")
+            starts = std::atoi(argv[++i]);
         else
             usage("unknown option " + arg);
     }
-    if (objects < FOLDERS || histories < 1)
-        usage("too few objects or entries");
+    if (objects < FOLDERS || histories < 1 || starts < 1)
+        usage("too few objects, entries or starts");
+
+    const int startupStatus = startupFigures(print, starts);
+    if (startupOnly)
+        return startupStatus;
 
     // The settings and history files go to a folder of this run.
     std::string home = (fs::temp_directory_path() / "quillmere-scale-bench-XXXXXX").string();
