@@ -52,9 +52,11 @@ bool StorageItemUtil::textLess(std::string_view a, std::string_view b)
     return nfc(a) < nfc(b);
 }
 
-std::string StorageItemUtil::textKey(std::string_view text)
+std::string StorageItemUtil::textKey(std::string text)
 {
-    return isAscii(text) ? std::string(text) : nfc(text);
+    if (isAscii(text))
+        return text;
+    return nfc(text);
 }
 
 bool StorageItemUtil::sameName(std::string_view a, std::string_view b)

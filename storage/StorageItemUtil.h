@@ -34,8 +34,9 @@ public:
     // The text order above.
     static bool textLess(std::string_view a, std::string_view b);
     // The text's key in that order: textLess(a, b) == (textKey(a) < textKey(b)). Made
-    // once per text where many comparisons would each make it again.
-    static std::string textKey(std::string_view text);
+    // once per text where many comparisons would each make it again; an ASCII text
+    // is its own key, moved rather than copied.
+    static std::string textKey(std::string text);
     // Equal as names: the same NFC form (composed and decomposed spellings match),
     // letter case kept.
     static bool sameName(std::string_view a, std::string_view b);

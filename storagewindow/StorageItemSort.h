@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,18 @@
 
 namespace storageitemsort {
 
+// The first eight bytes of a text as one number: numbers compare as the texts'
+// beginnings do (bytes unsigned, as std::string compares them), and only texts with
+// the same beginning need comparing in full. Saves reading each text's heap block in
+// most of the comparisons of a sort.
+inline std::uint64_t textPrefix(const std::string& text)
+{
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    return prefix;
+}
+
 // Sorts `values` (items, or rows holding one: `itemOf(value)` answers the StorageItem&)
 // ascending by the order; none leaves them as they are. Equal keys keep their places.
 template <class T, class ItemOf>
@@ -24,41 +35,56 @@ void sort(std::vector<T>& values, StorageViewSortOrder order, ItemOf itemOf)
     if (order == StorageViewSortOrder::none || values.size() < 2)
         return;
     const bool byText = order == StorageViewSortOrder::name || order == StorageViewSortOrder::type;
+    // Each value's key as a number (a text's beginning, a date, a size) beside its
+    // place: equal numbers fall back to the whole text, then to the place, which keeps
+    // equal keys in their order.
+    struct Place {
+        std::uint64_t number;
+        std::size_t index;
+    };
     std::vector<std::string> texts;
-    std::vector<std::uint64_t> numbers;
-    std::vector<std::int64_t> dates;
+    std::vector<Place> places;
+    places.reserve(values.size());
+    if (byText)
+        texts.reserve(values.size());
     for (const T& value : values) {
         const StorageItem& item = itemOf(value);
+        std::uint64_t number = 0;
         switch (order) {
         case StorageViewSortOrder::name:
             texts.push_back(StorageItemUtil::textKey(item.displayName()));
+            number = textPrefix(texts.back());
             break;
         case StorageViewSortOrder::type:
             texts.push_back(StorageItemUtil::textKey(StorageItemUtil::kindKey(item)));
+            number = textPrefix(texts.back());
             break;
         case StorageViewSortOrder::date:
-            dates.push_back(item.date().value_or(StorageItem::Date{}).time_since_epoch().count());
+            // Offset so that dates before 1970 come first as unsigned numbers.
+            number = std::uint64_t(item.date().value_or(StorageItem::Date{}).time_since_epoch().count())
+                     ^ (std::uint64_t(1) << 63);
             break;
         case StorageViewSortOrder::size:
-            numbers.push_back(item.size().value_or(0));
+            number = item.size().value_or(0);
             break;
         case StorageViewSortOrder::none:
             break;
         }
+        places.push_back({number, places.size()});
     }
-    std::vector<std::size_t> places(values.size());
-    std::iota(places.begin(), places.end(), std::size_t(0));
-    std::stable_sort(places.begin(), places.end(), [&](std::size_t a, std::size_t b) {
-        if (byText)
-            return texts[a] < texts[b];
-        if (order == StorageViewSortOrder::date)
-            return dates[a] < dates[b];
-        return numbers[a] < numbers[b];
+    std::sort(places.begin(), places.end(), [&](const Place& a, const Place& b) {
+        if (a.number != b.number)
+            return a.number < b.number;
+        if (byText) {
+            if (const int compared = texts[a.index].compare(texts[b.index]); compared != 0)
+                return compared < 0;
+        }
+        return a.index < b.index;
     });
     std::vector<T> sorted;
     sorted.reserve(values.size());
-    for (const std::size_t place : places)
-        sorted.push_back(std::move(values[place]));
+    for (const Place& place : places)
+        sorted.push_back(std::move(values[place.index]));
     values = std::move(sorted);
 }
 

@@ -2,7 +2,6 @@
 
 #include <QMimeData>
 #include <algorithm>
-#include <unordered_set>
 
 #include "lib/Constants.h"
 #include "storage/FolderOption.h"
@@ -14,6 +13,21 @@ struct StorageListModel::Node {
     std::shared_ptr<StorageItem> item;
     Node* parent = nullptr;
     std::vector<std::unique_ptr<Node>> children;
+    // Where the node was last seen among its siblings; rows move, so only where a
+    // search for it starts.
+    mutable std::size_t rowHint = 0;
+    // Scratch of sync: the item is still in its parent's cache.
+    bool isCached = false;
+    // The item's isFolder, read once: a layout asks it of every row, and reaching into
+    // each item of a big folder costs more than the rest of the layout. Reset with the item.
+    mutable std::optional<bool> folder;
+
+    bool isFolder() const
+    {
+        if (!folder)
+            folder = item->isFolder();
+        return *folder;
+    }
 };
 
 namespace {
@@ -66,6 +80,7 @@ void StorageListModel::fill(Node& node)
         auto made = std::make_unique<Node>();
         made->item = child;
         made->parent = &node;
+        made->rowHint = node.children.size();
         m_nodes[child.get()] = made.get();
         node.children.push_back(std::move(made));
         if (child->isFolder() && opensBelow(*node.children.back()))
@@ -98,7 +113,7 @@ void StorageListModel::setSortOrder(StorageViewSortOrder order, bool ascending)
 {
     m_sortOrder = order;
     m_isSortAscending = ascending;
-    reloadData();
+    reloadRows(VerticalSortHint);
 }
 
 void StorageListModel::setColumnTitles(const QStringList& titles)
@@ -109,11 +124,16 @@ void StorageListModel::setColumnTitles(const QStringList& titles)
 
 void StorageListModel::reloadData()
 {
+    reloadRows(NoLayoutChangeHint);
+}
+
+void StorageListModel::reloadRows(LayoutChangeHint hint)
+{
     if (!m_rootItem)
         return;
     sync(*m_root);
     // A re-sort keeps the rows (and their expansion); a reset would collapse them all.
-    emit layoutAboutToBeChanged();
+    emit layoutAboutToBeChanged({}, hint);
     const QModelIndexList before = persistentIndexList();
     std::vector<std::pair<Node*, int>> kept;
     kept.reserve(std::size_t(before.size()));
@@ -125,7 +145,7 @@ void StorageListModel::reloadData()
     for (const auto& [node, column] : kept)
         after.push_back(node ? indexOf(node, column) : QModelIndex());
     changePersistentIndexList(before, after);
-    emit layoutChanged();
+    emit layoutChanged({}, hint);
 }
 
 void StorageListModel::sortChildren(Node& node)
@@ -150,9 +170,12 @@ void StorageListModel::sortChildren(Node& node)
     }
     if (!m_isSortAscending && node.children.size() >= 2)
         std::reverse(node.children.begin(), node.children.end());
-    for (const auto& child : node.children)
-        if (!child->children.empty())
-            sortChildren(*child);
+    for (std::size_t row = 0; row < node.children.size(); ++row) {
+        Node& child = *node.children[row];
+        child.rowHint = row;
+        if (!child.children.empty())
+            sortChildren(child);
+    }
 }
 
 void StorageListModel::sync(Node& node)
@@ -160,15 +183,21 @@ void StorageListModel::sync(Node& node)
     if (!opensBelow(node))
         return;
     const auto cached = node.item->children();
-    std::unordered_set<const StorageItem*> inCache;
+    // The rows whose item is still cached are marked through the item map: a set of
+    // a big folder's cache cost more than the rest of a re-sort.
     if (cached) {
-        for (const auto& child : *cached)
-            inCache.insert(child.get());
+        for (const auto& child : *cached) {
+            Node* shown = child ? nodeOf(child.get()) : nullptr;
+            if (shown && shown->parent == &node)
+                shown->isCached = true;
+        }
     }
     std::vector<int> gone;
     for (std::size_t row = 0; row < node.children.size(); ++row) {
-        if (!inCache.contains(node.children[row]->item.get()))
+        Node& child = *node.children[row];
+        if (!child.isCached)
             gone.push_back(int(row));
+        child.isCached = false;
     }
     removeNodeRows(node, gone);
     if (cached && node.children.empty()) {
@@ -191,8 +220,11 @@ void StorageListModel::sync(Node& node)
                 itemDidAddChild(node.item, child);
         }
     }
-    for (const auto& child : node.children)
-        sync(*child);
+    for (const auto& child : node.children) {
+        // A file's row has nothing below to bring in line.
+        if (!child->children.empty() || child->isFolder())
+            sync(*child);
+    }
 }
 
 void StorageListModel::reloadItem(const std::shared_ptr<StorageItem>& item)
@@ -250,9 +282,19 @@ int StorageListModel::rowOf(const Node* node) const
     if (!node || !node->parent)
         return -1;
     const auto& siblings = node->parent->children;
-    const auto found =
-        std::find_if(siblings.begin(), siblings.end(), [node](const auto& sibling) { return sibling.get() == node; });
-    return found == siblings.end() ? -1 : int(found - siblings.begin());
+    const std::size_t count = siblings.size();
+    // Outwards from the hint: a row costs as many steps as rows came or went before it
+    // since it was last found, not its place in a folder of 100,000.
+    const std::size_t hint = std::min(node->rowHint, count);
+    for (std::size_t step = 0; hint + step < count || step < hint; ++step) {
+        for (const std::size_t row : {hint + step, hint - step - 1}) {
+            if (row < count && siblings[row].get() == node) {
+                node->rowHint = row;
+                return int(row);
+            }
+        }
+    }
+    return -1;
 }
 
 QModelIndex StorageListModel::indexOf(const Node* node, int column) const
@@ -341,6 +383,7 @@ void StorageListModel::itemDidReplaceChild(const std::shared_ptr<StorageItem>& p
     }
     m_nodes.erase(oldChild.get());
     node->item = newChild;
+    node->folder.reset();
     m_nodes[newChild.get()] = node;
     if (newChild->isFolder() && opensBelow(*node)) {
         // Children already shown elsewhere are skipped, so count what the fill made.
@@ -418,7 +461,7 @@ bool StorageListModel::hasChildren(const QModelIndex& parent) const
         return false;
     if (!node->children.empty())
         return true;
-    if (!node->item->isFolder())
+    if (!node->isFolder())
         return false;
     // Not listed yet: it may hold something.
     const auto cached = node->item->children();

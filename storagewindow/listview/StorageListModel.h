@@ -101,6 +101,8 @@ private:
     int rowOf(const Node* node) const;
     // Fills the node's snapshot (and below) from the caches; no signals.
     void fill(Node& node);
+    // Brings the snapshots in line and sorts them; the hint goes with the layout change.
+    void reloadRows(LayoutChangeHint hint);
     void forget(Node& node);
     void sortChildren(Node& node);
     void sync(Node& node);

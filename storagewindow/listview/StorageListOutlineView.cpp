@@ -113,7 +113,12 @@ void StorageListOutlineView::setModel(QAbstractItemModel* model)
             });
     connect(model, &QAbstractItemModel::modelReset, this, qOverload<>(&StorageListOutlineView::updateProgressIndicators));
     connect(model, &QAbstractItemModel::layoutChanged, this,
-            qOverload<>(&StorageListOutlineView::updateProgressIndicators));
+            [this](const QList<QPersistentModelIndex>&, QAbstractItemModel::LayoutChangeHint hint) {
+                // A sort only moves rows, their indicators with them; walking every row of
+                // a big folder for uploads would cost more than the sort.
+                if (hint != QAbstractItemModel::VerticalSortHint)
+                    updateProgressIndicators();
+            });
     updateProgressIndicators();
 }
 

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -396,6 +397,86 @@ TEST_F(StorageListViewTest, SelectionIsInRowOrderOrTheShownFolder)
     view->outlineView()->expand(model().indexOf(tree.sub));
     view->selectItem(w);
     EXPECT_EQ(view->selectedItems(), (Items{a, d, w}));
+}
+
+TEST_F(StorageListViewTest, EveryRowIsFoundWhereItIsAfterEachKindOfChange)
+{
+    // Twelve files (sizes against the name order) and an open folder "sub" of three.
+    const auto root = std::make_shared<TestItem>("root", true);
+    root->m_children = StorageItem::Children{};
+    for (int i = 0; i < 12; ++i)
+        addChild(root, "f" + std::to_string(10 + i), false)->m_size = std::uint64_t(100 - i);
+    const auto sub = addChild(root, "sub", true);
+    for (const char* name : {"s1", "s2", "s3"})
+        addChild(sub, name, false);
+    view->setRootItem(root);
+    view->setSortOrder(StorageViewSortOrder::name);
+    view->outlineView()->expand(model().indexOf(sub));
+    const auto named = [](const std::shared_ptr<TestItem>& parent, const std::string& name) { return childNamed(parent, name); };
+    const auto add = [&](const std::shared_ptr<TestItem>& parent, const std::string& name) {
+        view->storageItemDidAddChild(parent, addChild(parent, name, false));
+    };
+    const auto remove = [&](const std::shared_ptr<TestItem>& parent, std::vector<std::string> gone) {
+        Items removed;
+        for (const auto& name : gone) {
+            const auto child = named(parent, name);
+            parent->m_children->erase(std::find(parent->m_children->begin(), parent->m_children->end(), child));
+            removed.push_back(child);
+        }
+        if (removed.size() == 1)
+            view->storageItemDidRemoveChild(parent, removed[0], 0);
+        else
+            view->storageItemDidRemoveChildren(parent, removed);
+    };
+    view->selectItem(named(root, "f15"));
+    view->selectItem(named(sub, "s2"));
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a row added above all", [&] { add(root, "a0"); }},
+        {"rows added between", [&] { add(root, "f145"); add(root, "f195"); }},
+        {"the top row removed", [&] { remove(root, {"a0"}); }},
+        {"rows removed together", [&] { remove(root, {"f11", "f18", "f20"}); }},
+        {"sorted by size", [&] { view->setSortOrder(StorageViewSortOrder::size); }},
+        {"a row added below, sorted by size", [&] { add(root, "e0"); }},
+        {"sorted by name, descending", [&] { view->setSortOrder(StorageViewSortOrder::name); clickHeader(StorageListView::ColumnID::name); }},
+        {"a row replaced", [&] {
+             const auto old = named(root, "f13");
+             const auto fresh = std::make_shared<TestItem>("f13", false);
+             fresh->m_parent = root;
+             std::replace(root->m_children->begin(), root->m_children->end(), std::shared_ptr<StorageItem>(old), std::shared_ptr<StorageItem>(fresh));
+             view->storageItemDidReplaceChild(root, old, fresh);
+         }},
+        {"rows added in the open folder", [&] { add(sub, "s0"); add(sub, "s4"); }},
+        {"the cache changed behind the model, then reloaded", [&] {
+             root->m_children->erase(std::find(root->m_children->begin(), root->m_children->end(), named(root, "f12")));
+             addChild(root, "f1", false);
+             addChild(root, "zz", false);
+             model().reloadData();
+         }},
+        {"sorted as the storage holds them", [&] { view->setSortOrder(StorageViewSortOrder::none); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const QModelIndex subIndex = model().indexOf(sub);
+        ASSERT_TRUE(subIndex.isValid());
+        EXPECT_TRUE(view->outlineView()->isExpanded(subIndex));
+        for (const QModelIndex& parent : {QModelIndex(), subIndex}) {
+            for (int row = 0; row < model().rowCount(parent); ++row) {
+                const QModelIndex index = model().index(row, 0, parent);
+                const auto item = storageItemAt(index);
+                EXPECT_EQ(model().indexOf(item), index) << item->name();
+                EXPECT_EQ(model().parent(index), parent) << item->name();
+            }
+        }
+        auto selected = view->selectedItems();
+        std::sort(selected.begin(), selected.end(), [](const auto& a, const auto& b) { return a->name() < b->name(); });
+        EXPECT_EQ(selected, (Items{named(root, "f15"), named(sub, "s2")}));
+    }
+    EXPECT_EQ(rows(), names(root->m_children));
 }
 
 TEST_F(StorageListViewTest, SavedStateBringsBackNestedExpansionsAndTheScrollPosition)
