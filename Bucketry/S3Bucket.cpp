@@ -35,9 +35,16 @@ std::string S3Bucket::description() const
     return "Bucketry.S3Bucket:" + m_bucketName;
 }
 
-std::shared_ptr<S3Request> S3Bucket::list(const std::string& remotePath, ListCompletion completion)
+std::shared_ptr<S3Request> S3Bucket::list(const std::string& remotePath, ListCompletion completion,
+                                          ListPageHandler onPage)
 {
     auto request = std::make_shared<S3ListBucketRequest>(m_s3Info);
+    if (onPage) {
+        // Queued like the completion, so every page reaches the main queue before it.
+        request->setPageHandler([onPage = std::move(onPage)](std::vector<S3File> files) {
+            onMain([onPage, files = std::move(files)]() mutable { onPage(std::move(files)); });
+        });
+    }
     request->request(m_bucketName, m_regionName, remotePath,
                      [request, completion = std::move(completion)](std::vector<S3File> files,
                                                                    std::optional<S3Error> error) {

@@ -31,6 +31,7 @@ class S3Bucket {
 public:
     using ListCompletion =
         std::function<void(std::shared_ptr<S3Request>, std::vector<S3File>, std::optional<S3Error>)>;
+    using ListPageHandler = std::function<void(std::vector<S3File>)>;
     using DownloadCompletion = std::function<void(std::shared_ptr<S3Request>, std::optional<S3Error>)>;
     using UploadCompletion = std::function<void(std::shared_ptr<S3Request>, std::optional<S3UploadFileResponse>,
                                                 std::optional<S3Error>)>;
@@ -49,8 +50,10 @@ public:
     virtual std::string regionName() const { return m_regionName; }
 
     // The entries directly below a folder ("/" for the top), all pages at once;
-    // none after an error.
-    virtual std::shared_ptr<S3Request> list(const std::string& remotePath, ListCompletion completion);
+    // none after an error. `onPage`, when given, hears on the main queue, before the
+    // completion, of the entries each page adds (S3ListBucketRequest::PageHandler).
+    virtual std::shared_ptr<S3Request> list(const std::string& remotePath, ListCompletion completion,
+                                            ListPageHandler onPage = nullptr);
     // The object into the caller's sink.
     virtual std::shared_ptr<S3Request> download(const std::string& remotePath,
                                                 std::shared_ptr<S3DownloadStream> downloadStream,

@@ -63,24 +63,6 @@ std::optional<std::uint64_t> parseSize(std::string_view text)
     return value;
 }
 
-// Lower-cased and composed, so that the byte order of the result is the order of
-// its code points.
-std::string sortKey(const std::string& name)
-{
-    icu::UnicodeString text = unicode(name);
-    text.toLower(icu::Locale::getRoot());
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_SUCCESS(status)) {
-        icu::UnicodeString composed = nfc->normalize(text, status);
-        if (U_SUCCESS(status))
-            text = composed;
-    }
-    std::string key;
-    text.toUTF8String(key);
-    return key;
-}
-
 }  // namespace
 
 std::variant<S3ListBucketPage, S3Error> S3ListBucketPage::parse(S3ByteView body)
@@ -173,6 +155,31 @@ S3File S3ListBucketPage::folderEntry(const Entry& entry, std::string_view prefix
         return S3File(true, std::move(name));
     }
     return S3File(false, std::move(name), entry.size, entry.modified);
+}
+
+std::string S3ListBucketPage::sortKey(std::string_view name)
+{
+    // Lower-cased and composed, so that the byte order of the result is the order of
+    // its code points. ASCII is both already once lower-cased, and most names are.
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string key(name);
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return key;
+    }
+    icu::UnicodeString text = unicode(name);
+    text.toLower(icu::Locale::getRoot());
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_SUCCESS(status)) {
+        icu::UnicodeString composed = nfc->normalize(text, status);
+        if (U_SUCCESS(status))
+            text = composed;
+    }
+    std::string key;
+    text.toUTF8String(key);
+    return key;
 }
 
 void S3ListBucketPage::uniqueSorted(std::vector<S3File>& files)

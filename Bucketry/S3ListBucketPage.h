@@ -47,4 +47,6 @@ struct S3ListBucketPage {
     // Keeps the first entry of every name, then orders by lower-cased name; folders
     // and files are sorted together.
     static void uniqueSorted(std::vector<S3File>& files);
+    // The name's place in that order: names compare as their keys' bytes do.
+    static std::string sortKey(std::string_view name);
 };

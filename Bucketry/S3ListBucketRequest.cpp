@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Bucketry/S3ListBucketPage.h"
 #include "platform/Dispatch.h"
 
 void S3ListBucketRequest::request(const std::string& bucketName, const std::optional<std::string>& regionName,
@@ -52,6 +53,8 @@ void S3ListBucketRequest::finishPage(std::optional<S3Error> error)
 {
     if (error)
         return finish({}, std::move(error));
+    if (m_pageHandler)
+        handOutPage();
 
     bool truncated = false;
     {
@@ -71,10 +74,26 @@ void S3ListBucketRequest::finishPage(std::optional<S3Error> error)
     finish(std::move(m_files), std::nullopt);
 }
 
+void S3ListBucketRequest::handOutPage()
+{
+    std::vector<S3File> page;
+    for (std::size_t i = m_pageStart; i < m_files.size(); ++i) {
+        // The first entry of a name is the one the final list keeps.
+        if (m_handedOutNames.insert(m_files[i].name).second)
+            page.push_back(m_files[i]);
+    }
+    m_pageStart = m_files.size();
+    S3ListBucketPage::uniqueSorted(page);
+    m_pageHandler(std::move(page));
+}
+
 void S3ListBucketRequest::finish(std::vector<S3File> files, std::optional<S3Error> error)
 {
     m_completed = true;
     auto completion = std::exchange(m_completion, nullptr);
+    // The handler may hold its listener; it is let go with the listing.
+    m_pageHandler = nullptr;
+    m_handedOutNames = {};
     m_files.clear();
     if (completion)
         completion(std::move(files), std::move(error));

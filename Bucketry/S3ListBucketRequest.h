@@ -7,6 +7,11 @@
 // forward (it brought no key) ends the listing with "InvalidResponse" rather than
 // asking for the same page again.
 //
+// A page handler, when set, hears of the listing as it grows: after each page that
+// read well, the entries it adds (names no earlier entry had), sorted as the final
+// list is. The completion stays the one answer: a failed listing's pages were heard
+// of all the same, and their entries are not in its result.
+//
 // Owner: a std::shared_ptr (the running page keeps it alive). Threads: `request` on
 // the caller's thread; pages, their callbacks and the completion run on the running
 // exchange's delegate queue, one page after another, so the gathered entries need
@@ -20,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Bucketry/S3File.h"
@@ -29,8 +35,12 @@
 class S3ListBucketRequest : public S3Request {
 public:
     using Completion = std::function<void(std::vector<S3File>, std::optional<S3Error>)>;
+    using PageHandler = std::function<void(std::vector<S3File>)>;
 
     using S3Request::S3Request;
+
+    // Before request(); called on the delegate queue, before the next page is asked for.
+    void setPageHandler(PageHandler handler) { m_pageHandler = std::move(handler); }
 
     // `remotePath`: "/" for the top level, "/folder/" below it.
     void request(const std::string& bucketName, const std::optional<std::string>& regionName,
@@ -46,6 +56,7 @@ private:
     void requestNextPage();
     void addFile(const std::string& key, std::optional<std::uint64_t> size, std::optional<S3Date> modified);
     void finishPage(std::optional<S3Error> error);
+    void handOutPage();
     void finish(std::vector<S3File> files, std::optional<S3Error> error);
 
     std::string m_bucketName;
@@ -56,6 +67,10 @@ private:
     std::vector<S3File> m_files;
     std::optional<std::string> m_nextMarker;
     std::atomic<bool> m_completed = false;
+    PageHandler m_pageHandler;
+    // Where the running page's entries begin in m_files, and every name handed out.
+    std::size_t m_pageStart = 0;
+    std::unordered_set<std::string> m_handedOutNames;
 
     mutable std::mutex m_pageMutex;  // guards the two fields below
     std::shared_ptr<S3RawListBucketRequest> m_rawRequest;

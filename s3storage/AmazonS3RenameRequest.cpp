@@ -64,7 +64,9 @@ void AmazonS3RenameRequest::execute(Completion completion)
     const auto self = me();
     const auto parent = m_storageItem->parent();
     if (parent) {
-        if (!parent->children())
+        // A folder whose listing still runs shows only part of its names.
+        const auto listing = std::dynamic_pointer_cast<AmazonS3StorageChildItem>(parent);
+        if (!parent->children() || (listing && listing->isListing()))
             m_enumRequest = parent->enumChildrenRequest();
         if (m_storageItem->isFolder()) {
             m_folderCopyRequest = std::make_shared<SingleFolderStorageCopyRequest>(m_storageItem, parent, m_newName,

@@ -1,8 +1,12 @@
 #include "s3storage/AmazonS3StorageChildItem.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "Bucketry/S3Bucket.h"
+#include "Bucketry/S3ListBucketPage.h"
 #include "Bucketry/S3Request.h"
 #include "Bucketry/S3Util.h"
 #include "lib/Logger.h"
@@ -269,15 +273,17 @@ void AmazonS3StorageChildItem::clearChildren()
 
 std::shared_ptr<S3Request> AmazonS3StorageChildItem::enumChildren(EnumChildrenCompletion completion)
 {
-    if (m_children) {
-        platform::DispatchQueue::main()->async([completion = std::move(completion)] { completion(std::nullopt); });
-        return nullptr;
-    }
+    // Joined before the cache is looked at: while pages come in, the cache is not
+    // the answer yet.
     if (m_s3EnumChildrenRequest) {
         if (!m_enumChildrenCompletions)
             m_enumChildrenCompletions.emplace();
         m_enumChildrenCompletions->push_back(std::move(completion));
         return m_s3EnumChildrenRequest;
+    }
+    if (m_children) {
+        platform::DispatchQueue::main()->async([completion = std::move(completion)] { completion(std::nullopt); });
+        return nullptr;
     }
     if (!m_s3Bucket) {
         // Every item the tree makes has its bucket; a stray one cannot list.
@@ -302,15 +308,76 @@ std::shared_ptr<S3Request> AmazonS3StorageChildItem::requestList(const std::shar
 {
     const std::string remotePath = item->path(false);
     applicationLog(item->logTitle() + ":request list " + remotePath, Logger::LogLevel::debug);
-    return s3Bucket->list(remotePath, [item, s3Bucket, callback = std::move(callback)](
-                                          std::shared_ptr<S3Request>, std::vector<S3File> s3Files,
-                                          std::optional<S3Error> s3Error) mutable {
-        // The framework may keep this closure after it ran: let go of the folder and
-        // of the callers' completions now.
-        const auto folder = std::move(item);
-        const auto listingCallback = std::move(callback);
-        makeListedChildren(folder, s3Bucket, std::move(s3Files), s3Error, listingCallback);
-    });
+    return s3Bucket->list(
+        remotePath,
+        [item, s3Bucket, callback = std::move(callback)](std::shared_ptr<S3Request>, std::vector<S3File> s3Files,
+                                                         std::optional<S3Error> s3Error) mutable {
+            // The framework may keep this closure after it ran: let go of the folder and
+            // of the callers' completions now.
+            const auto folder = std::move(item);
+            const auto listingCallback = std::move(callback);
+            makeListedChildren(folder, s3Bucket, std::move(s3Files), s3Error, listingCallback);
+        },
+        [item, s3Bucket](std::vector<S3File> s3Files) { item->mergeListedPage(std::move(s3Files), s3Bucket); });
+}
+
+void AmazonS3StorageChildItem::mergeListedPage(std::vector<S3File> s3Files, const std::shared_ptr<S3Bucket>& s3Bucket)
+{
+    if (!m_s3EnumChildrenRequest || s3Files.empty())
+        return;
+    const auto root = this->root();
+    const auto self = sharedChild();
+    if (!m_children)
+        m_children.emplace();
+    auto& children = *m_children;
+
+    std::vector<std::shared_ptr<AmazonS3StorageChildItem>> made;
+    made.reserve(s3Files.size());
+    for (S3File& s3File : s3Files) {
+        auto item = makeChildItem(root, s3File, self, s3Bucket);
+        // A running create or upload of a listed name shows its own item in that place.
+        for (const auto& [request, processing] : m_processings) {
+            if (isSameName(processing->newItem->name(), s3File.name) &&
+                std::find(children.begin(), children.end(), processing->newItem) == children.end()) {
+                processing->replaceItem = item;
+                item = processing->newItem;
+                break;
+            }
+        }
+        made.push_back(std::move(item));
+    }
+
+    // The page is in the listing's order, and so is the cache: each entry goes after
+    // the last of its place, as the final sort puts it.
+    std::vector<std::size_t> places;
+    places.reserve(made.size());
+    std::size_t from = 0;
+    for (const S3File& s3File : s3Files) {
+        const std::string key = S3ListBucketPage::sortKey(s3File.name);
+        const auto at = std::upper_bound(children.begin() + std::ptrdiff_t(from), children.end(), key,
+                                         [](const std::string& wanted, const auto& child) {
+            return wanted < S3ListBucketPage::sortKey(child->m_s3File.name);
+        });
+        from = std::size_t(at - children.begin());
+        places.push_back(from);
+    }
+    std::vector<std::shared_ptr<AmazonS3StorageChildItem>> merged;
+    merged.reserve(children.size() + made.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        for (; next < places[i]; ++next)
+            merged.push_back(std::move(children[next]));
+        merged.push_back(made[i]);
+    }
+    for (; next < children.size(); ++next)
+        merged.push_back(std::move(children[next]));
+    children = std::move(merged);
+
+    if (!root)
+        return;
+    const std::shared_ptr<StorageItem> folder = self;
+    const Children added(made.begin(), made.end());
+    root->notifyDelegates([&](StorageItemDelegate& delegate) { delegate.storageItemDidAddChildren(folder, added); });
 }
 
 void AmazonS3StorageChildItem::makeListedChildren(const std::shared_ptr<AmazonS3StorageChildItem>& folder,
@@ -325,12 +392,31 @@ void AmazonS3StorageChildItem::makeListedChildren(const std::shared_ptr<AmazonS3
         callback({}, std::move(error));
         return;
     }
+    // The pages' items are the ones the views show: the listed names keep them. Where
+    // a running request's item stands in for one, the listed item is its replaceItem.
+    std::unordered_map<std::string, std::shared_ptr<AmazonS3StorageChildItem>> shown;
+    if (folder->m_children) {
+        std::unordered_map<const AmazonS3StorageChildItem*, std::shared_ptr<AmazonS3StorageChildItem>> displaced;
+        for (const auto& [request, processing] : folder->m_processings)
+            if (processing->replaceItem)
+                displaced.emplace(processing->newItem.get(), processing->replaceItem);
+        shown.reserve(folder->m_children->size());
+        for (const auto& child : *folder->m_children) {
+            const auto found = displaced.find(child.get());
+            const auto& listed = found == displaced.end() ? child : found->second;
+            shown.emplace(listed->m_s3File.name, listed);
+        }
+    }
     const auto root = folder->root();
     std::vector<std::shared_ptr<AmazonS3StorageChildItem>> items;
     items.reserve(s3Files.size());
-    for (S3File& s3File : s3Files)
-        items.push_back(folder->makeChildItem(root, s3File, folder, s3Bucket));
-    applicationLog(folder->logTitle() + ":response " + std::to_string(items.size()) + " files/folders",
+    for (S3File& s3File : s3Files) {
+        if (folder->m_goneWhileListing.contains(s3File.name))
+            continue;
+        const auto found = shown.find(s3File.name);
+        items.push_back(found != shown.end() ? found->second : folder->makeChildItem(root, s3File, folder, s3Bucket));
+    }
+    applicationLog(folder->logTitle() + ":response " + std::to_string(s3Files.size()) + " files/folders",
                    Logger::LogLevel::debug);
     callback(std::move(items), std::nullopt);
 }
@@ -340,8 +426,12 @@ void AmazonS3StorageChildItem::mergeListedChildren(EnumChildrenCompletion comple
                                                    std::optional<StorageError> error)
 {
     m_s3EnumChildrenRequest.reset();
+    m_goneWhileListing.clear();
+    const auto root = this->root();
+    const std::shared_ptr<StorageItem> self = sharedChild();
     if (!error) {
-        m_children = std::move(items);
+        // What the pages showed, to tell the observers only what differs.
+        auto shown = std::exchange(m_children, std::move(items));
         for (const auto& [request, processing] : m_processings) {
             const std::string newName = processing->newItem->name();
             bool found = false;
@@ -356,6 +446,15 @@ void AmazonS3StorageChildItem::mergeListedChildren(EnumChildrenCompletion comple
             if (!found)
                 m_children->push_back(processing->newItem);
         }
+        if (root)
+            announceListingEnd(*root, self, shown.value_or(std::vector<std::shared_ptr<AmazonS3StorageChildItem>>{}));
+    } else if (m_children) {
+        // A failed listing leaves no cache: what its pages showed goes again.
+        const Children removed(m_children->begin(), m_children->end());
+        m_children.reset();
+        if (root)
+            root->notifyDelegates(
+                [&](StorageItemDelegate& delegate) { delegate.storageItemDidRemoveChildren(self, removed); });
     }
     // Taken out before anyone is called: a caller that lists again from its
     // completion starts (or joins) a new listing instead of this one.
@@ -372,6 +471,52 @@ void AmazonS3StorageChildItem::mergeListedChildren(EnumChildrenCompletion comple
     // in the framework's threads' arenas, where it would stay resident.
     if (big)
         platform::releaseFreeMemory();
+}
+
+void AmazonS3StorageChildItem::announceListingEnd(
+    AmazonS3StorageRootItem& root, const std::shared_ptr<StorageItem>& self,
+    const std::vector<std::shared_ptr<AmazonS3StorageChildItem>>& shown)
+{
+    std::unordered_set<const StorageItem*> before;
+    before.reserve(shown.size());
+    for (const auto& child : shown)
+        before.insert(child.get());
+    std::unordered_set<const StorageItem*> after;
+    after.reserve(m_children->size());
+    for (const auto& child : *m_children)
+        after.insert(child.get());
+
+    // A running request's item that took a shown entry's place replaces it.
+    std::unordered_set<const StorageItem*> replacing;
+    std::size_t removedSoFar = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto& child = shown[i];
+        if (after.contains(child.get()))
+            continue;
+        std::shared_ptr<AmazonS3StorageChildItem> newItem;
+        for (const auto& [request, processing] : m_processings) {
+            if (processing->replaceItem == child && after.contains(processing->newItem.get()) &&
+                !before.contains(processing->newItem.get())) {
+                newItem = processing->newItem;
+                break;
+            }
+        }
+        if (newItem) {
+            replacing.insert(newItem.get());
+            root.notifyDelegates(
+                [&](StorageItemDelegate& delegate) { delegate.storageItemDidReplaceChild(self, child, newItem); });
+        } else {
+            const std::size_t index = i - removedSoFar++;
+            root.notifyDelegates(
+                [&](StorageItemDelegate& delegate) { delegate.storageItemDidRemoveChild(self, child, index); });
+        }
+    }
+    Children added;
+    for (const auto& child : *m_children)
+        if (!before.contains(child.get()) && !replacing.contains(child.get()))
+            added.push_back(child);
+    if (!added.empty())
+        root.notifyDelegates([&](StorageItemDelegate& delegate) { delegate.storageItemDidAddChildren(self, added); });
 }
 
 std::shared_ptr<AmazonS3StorageChildItem> AmazonS3StorageChildItem::sharedChild()

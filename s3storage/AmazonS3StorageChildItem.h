@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Bucketry/S3Error.h"
@@ -79,11 +81,18 @@ public:
     std::shared_ptr<StorageRequest> setPermissionRequest(StoragePermission permission) override;
     std::string publicURL(bool secure) const override;
 
-    // One listing per folder: a listed folder answers from its cache (however old),
-    // a caller arriving while the listing runs joins it, and otherwise a listing
+    // One listing per folder: a caller arriving while the listing runs joins it, a
+    // listed folder answers from its cache (however old), and otherwise a listing
     // starts. Every caller is answered once with the listing's result, the one that
     // started it first, then the others in the order they joined.
+    //
+    // The cache shows the listing as it grows: each page's new entries join it in
+    // the listing's order, with one notice per page. The end makes it exactly the
+    // listing (less what was deleted or renamed away meanwhile); a failed or
+    // canceled listing leaves no cache.
     std::shared_ptr<S3Request> enumChildren(EnumChildrenCompletion completion) override;
+    // A listing of this folder runs: its cache, if any, is not whole yet.
+    bool isListing() const { return m_s3EnumChildrenRequest != nullptr; }
 
     // The finish hooks of the transfers and deletes asked for with `notifies`: they
     // receive the finished request, the item and its error.
@@ -139,16 +148,24 @@ protected:
     // through makeListedChildren to the callback.
     static std::shared_ptr<S3Request> requestList(const std::shared_ptr<AmazonS3StorageChildItem>& item,
                                                   const std::shared_ptr<S3Bucket>& s3Bucket, ListingCallback callback);
+    // A page's new entries (in the listing's order) into the cache, items of running
+    // creates and uploads taking the place of listed names, and one add notice.
+    void mergeListedPage(std::vector<S3File> s3Files, const std::shared_ptr<S3Bucket>& s3Bucket);
     // Turns the framework's entries into children of `folder` (through its
-    // makeChildItem) or converts the error.
+    // makeChildItem; the items the pages made are kept) or converts the error.
     static void makeListedChildren(const std::shared_ptr<AmazonS3StorageChildItem>& folder,
                                    const std::shared_ptr<S3Bucket>& s3Bucket, std::vector<S3File> s3Files,
                                    const std::optional<S3Error>& s3Error, const ListingCallback& callback);
     // Takes the listing into the cache, keeping the items of running creates and
-    // uploads, and answers every waiting caller.
+    // uploads, tells the observers how it differs from what the pages showed, and
+    // answers every waiting caller.
     void mergeListedChildren(EnumChildrenCompletion completion,
                              std::vector<std::shared_ptr<AmazonS3StorageChildItem>> items,
                              std::optional<StorageError> error);
+
+    // The notices that take the observers from what the pages showed to the cache.
+    void announceListingEnd(AmazonS3StorageRootItem& root, const std::shared_ptr<StorageItem>& self,
+                            const std::vector<std::shared_ptr<AmazonS3StorageChildItem>>& shown);
 
     std::shared_ptr<AmazonS3StorageChildItem> sharedChild();
     // The parents lead up to the root: the item's paths are sound.
@@ -177,6 +194,9 @@ protected:
     // In listing order, with the items of running requests merged in; none until
     // listed and again after clearChildren.
     std::optional<std::vector<std::shared_ptr<AmazonS3StorageChildItem>>> m_children;
+    // Names of listed children deleted or renamed away while the listing runs: its
+    // result still has them, the folder no longer does.
+    std::unordered_set<std::string> m_goneWhileListing;
     // The callers that joined the running listing, in arrival order.
     std::optional<std::vector<EnumChildrenCompletion>> m_enumChildrenCompletions;
     // Keyed by the running request object's address.

@@ -27,7 +27,8 @@ void AmazonS3StorageChildItem::startProcessing(const std::shared_ptr<StorageRequ
             if (const auto folderCopy = rename ? rename->folderCopyRequest() : nullptr)
                 folderCopy->setFirstNewFolderItem(newItem);
         }
-    } else if (m_children) {
+    } else if (m_children && !isListing()) {
+        // While a listing runs, its end merges the new item in, as its pages do.
         const std::shared_ptr<StorageItem> self = sharedChild();
         const auto found = std::find_if(m_children->begin(), m_children->end(), [&](const auto& child) {
             return isSameName(child->m_s3File.name, newItem->m_s3File.name);
@@ -202,6 +203,8 @@ void AmazonS3StorageChildItem::renameDidFinish(const std::shared_ptr<AmazonS3Ren
         parent->removeChild(self);
         return;
     }
+    if (parent->isListing())
+        parent->m_goneWhileListing.insert(m_s3File.name);
     *found = newItem;
     const std::shared_ptr<StorageItem> folder = parent;
     root->notifyDelegates(
@@ -223,6 +226,8 @@ void AmazonS3StorageChildItem::removeChild(const std::shared_ptr<AmazonS3Storage
         return;
     const auto index = static_cast<std::size_t>(found - m_children->begin());
     m_children->erase(found);
+    if (isListing())
+        m_goneWhileListing.insert(child->m_s3File.name);
     const std::shared_ptr<StorageItem> self = sharedChild();
     if (const auto root = this->root())
         root->notifyDelegates(

@@ -12,7 +12,10 @@
 // Contract every backend keeps:
 // - children() is none until the item has been listed and again after
 //   clearChildren(); an empty list means listed and empty. After a successful
-//   listing children() is present.
+//   listing children() is present. A backend may show a listing as it grows: then
+//   children() holds the entries read so far while the listing runs (observers hear
+//   of each batch), and only the listing's completion tells that it is whole; a failed
+//   listing leaves none again.
 // - The request factories never fail and never start anything: an operation the
 //   item cannot do answers an InvalidStorageRequest that completes, once executed,
 //   with `networkError` and the native message "invalid request".

@@ -19,6 +19,13 @@ public:
     virtual void storageItemDidChange(const Item& item) = 0;
     // A child appeared in the parent's children.
     virtual void storageItemDidAddChild(const Item& parent, const Item& child) = 0;
+    // Several children appeared at once (a page of a listing); an observer that keeps
+    // rows should take them in one go. By default, one notice per child.
+    virtual void storageItemDidAddChildren(const Item& parent, const std::vector<Item>& children)
+    {
+        for (const auto& child : children)
+            storageItemDidAddChild(parent, child);
+    }
     // A child left the folder; `index` is the position it had in the parent's children.
     virtual void storageItemDidRemoveChild(const Item& parent, const Item& child, std::size_t index) = 0;
     // A child object was replaced by another at the same place.

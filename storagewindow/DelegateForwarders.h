@@ -31,6 +31,11 @@ public:
         if (m_target)
             m_target->storageItemDidAddChild(parent, child);
     }
+    void storageItemDidAddChildren(const Item& parent, const std::vector<Item>& children) override
+    {
+        if (m_target)
+            m_target->storageItemDidAddChildren(parent, children);
+    }
     void storageItemDidRemoveChild(const Item& parent, const Item& child, std::size_t index) override
     {
         if (m_target)

@@ -14,6 +14,7 @@
 #include "lib/view/ViewUtil.h"
 #include "storage/StorageItemUtil.h"
 #include "storagewindow/FocusRingView.h"
+#include "storagewindow/StorageItemPlacement.h"
 #include "storagewindow/StorageItemSort.h"
 #include "storagewindow/StorageViewDnD.h"
 #include "storagewindow/iconview/StorageIconCollectionViewAccessor.h"
@@ -249,19 +250,7 @@ StorageIconCollectionView::Items StorageIconCollectionView::sortItems(Items item
 
 StorageIconCollectionView::Comparator StorageIconCollectionView::comparator(StorageViewSortOrder order)
 {
-    switch (order) {
-    case StorageViewSortOrder::name:
-        return &StorageItemUtil::compareByName;
-    case StorageViewSortOrder::date:
-        return &StorageItemUtil::compareByDate;
-    case StorageViewSortOrder::size:
-        return &StorageItemUtil::compareBySize;
-    case StorageViewSortOrder::type:
-        return &StorageItemUtil::compareByType;
-    case StorageViewSortOrder::none:
-        return nullptr;
-    }
-    return nullptr;
+    return storageitemplacement::comparison(order);
 }
 
 StorageIconCollectionViewItem* StorageIconCollectionView::itemAt(int row) const

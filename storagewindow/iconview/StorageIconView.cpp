@@ -188,6 +188,11 @@ void StorageIconView::storageItemDidChange(const Item& item) { m_model->itemDidC
 
 void StorageIconView::storageItemDidAddChild(const Item& parent, const Item& child) { m_model->didAddChild(parent, child); }
 
+void StorageIconView::storageItemDidAddChildren(const Item& parent, const std::vector<Item>& children)
+{
+    m_model->didAddChildren(parent, children);
+}
+
 void StorageIconView::storageItemDidRemoveChild(const Item& parent, const Item& child, std::size_t)
 {
     // Rows are found by identity, so the former cache index is not needed.

@@ -54,6 +54,7 @@ public:
 
     void storageItemDidChange(const Item& item) override;
     void storageItemDidAddChild(const Item& parent, const Item& child) override;
+    void storageItemDidAddChildren(const Item& parent, const std::vector<Item>& children) override;
     void storageItemDidRemoveChild(const Item& parent, const Item& child, std::size_t index) override;
     void storageItemDidReplaceChild(const Item& parent, const Item& oldChild, const Item& newChild) override;
     void storageItemDidRemoveChildren(const Item& parent, const std::vector<Item>& children) override;

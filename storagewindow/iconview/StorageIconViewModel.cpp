@@ -1,7 +1,9 @@
 #include "storagewindow/iconview/StorageIconViewModel.h"
 
 #include <algorithm>
+#include <unordered_set>
 
+#include "storagewindow/StorageItemPlacement.h"
 #include "storagewindow/StorageItemRole.h"
 #include "storagewindow/iconview/StorageIconCollectionView.h"
 
@@ -79,6 +81,36 @@ void StorageIconViewModel::didAddChild(const std::shared_ptr<StorageItem>& paren
     if (!isShownFolder(parent) || !child || rowOf(child.get()) >= 0 || !holds(parent->children(), child.get()))
         return;
     insertRow(child);
+}
+
+void StorageIconViewModel::didAddChildren(const std::shared_ptr<StorageItem>& parent, const Items& children)
+{
+    if (!isShownFolder(parent) || children.empty())
+        return;
+    const auto cached = parent->children();
+    if (!cached)
+        return;
+    // Children with a row already stay where they are.
+    std::unordered_set<const StorageItem*> fresh;
+    for (const auto& child : children)
+        if (child)
+            fresh.insert(child.get());
+    for (const auto& shown : m_items)
+        fresh.erase(shown.get());
+    Items added;
+    for (const auto& child : children)
+        if (child && fresh.erase(child.get()))
+            added.push_back(child);
+    const auto placed = storageitemplacement::place(
+        m_items, [](const auto& item) { return item.get(); }, added, *cached, m_sortOrder, true);
+    storageitemplacement::forEachRun(placed, [&](std::size_t at, std::size_t first, std::size_t end) {
+        const int row = int(at);
+        beginInsertRows(QModelIndex(), row, row + int(end - first) - 1);
+        m_items.insert(m_items.begin() + row, end - first, nullptr);
+        for (std::size_t i = first; i < end; ++i)
+            m_items[std::size_t(row) + i - first] = placed[i].item;
+        endInsertRows();
+    });
 }
 
 void StorageIconViewModel::didRemoveChild(const std::shared_ptr<StorageItem>& parent,

@@ -36,6 +36,8 @@ public:
 
     void itemDidChange(const std::shared_ptr<StorageItem>& item);
     void didAddChild(const std::shared_ptr<StorageItem>& parent, const std::shared_ptr<StorageItem>& child);
+    // Each child at its sorted place, one insertion per run of neighbouring new rows.
+    void didAddChildren(const std::shared_ptr<StorageItem>& parent, const Items& children);
     void didRemoveChild(const std::shared_ptr<StorageItem>& parent, const std::shared_ptr<StorageItem>& child);
     void didReplaceChild(const std::shared_ptr<StorageItem>& parent, const std::shared_ptr<StorageItem>& oldChild,
                          const std::shared_ptr<StorageItem>& newChild);

@@ -7,6 +7,7 @@
 #include "storage/FolderOption.h"
 #include "storage/StorageItemUtil.h"
 #include "storagewindow/StorageItemRole.h"
+#include "storagewindow/StorageItemPlacement.h"
 #include "storagewindow/StorageItemSort.h"
 
 struct StorageListModel::Node {
@@ -215,10 +216,13 @@ void StorageListModel::sync(Node& node)
             endInsertRows();
         }
     } else if (cached) {
+        Items added;
         for (const auto& child : *cached) {
             if (child && !m_nodes.contains(child.get()))
-                itemDidAddChild(node.item, child);
+                added.push_back(child);
         }
+        if (!added.empty())
+            itemDidAddChildren(node.item, added);
     }
     for (const auto& child : node.children) {
         // A file's row has nothing below to bring in line.
@@ -352,6 +356,50 @@ void StorageListModel::itemDidAddChild(const std::shared_ptr<StorageItem>& paren
     if (child->isFolder() && opensBelow(node))
         fill(node);
     endInsertRows();
+}
+
+void StorageListModel::itemDidAddChildren(const std::shared_ptr<StorageItem>& parent, const Items& children)
+{
+    Node* parentNode = parent ? nodeOf(parent.get()) : nullptr;
+    if (!parentNode || !opensBelow(*parentNode))
+        return;
+    const auto cached = parent->children();
+    if (!cached)
+        return;
+    Items fresh;
+    fresh.reserve(children.size());
+    for (const auto& child : children)
+        if (child && !m_nodes.contains(child.get()))
+            fresh.push_back(child);
+    const auto placed = storageitemplacement::place(
+        parentNode->children, [](const auto& node) { return node->item.get(); }, fresh, *cached, m_sortOrder,
+        m_isSortAscending);
+    if (placed.empty())
+        return;
+    const QModelIndex parentIndex = indexOf(parentNode);
+    storageitemplacement::forEachRun(placed, [&](std::size_t at, std::size_t first, std::size_t end) {
+        const int row = int(at);
+        std::vector<std::unique_ptr<Node>> run;
+        run.reserve(end - first);
+        for (std::size_t i = first; i < end; ++i) {
+            auto made = std::make_unique<Node>();
+            made->item = placed[i].item;
+            made->parent = parentNode;
+            run.push_back(std::move(made));
+        }
+        beginInsertRows(parentIndex, row, row + int(run.size()) - 1);
+        std::vector<Node*> folders;
+        for (const auto& node : run) {
+            m_nodes[node->item.get()] = node.get();
+            if (node->item->isFolder() && opensBelow(*node))
+                folders.push_back(node.get());
+        }
+        parentNode->children.insert(parentNode->children.begin() + row, std::make_move_iterator(run.begin()),
+                                    std::make_move_iterator(run.end()));
+        for (Node* folder : folders)
+            fill(*folder);
+        endInsertRows();
+    });
 }
 
 void StorageListModel::itemDidRemoveChild(const std::shared_ptr<StorageItem>& parent,

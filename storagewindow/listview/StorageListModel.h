@@ -72,6 +72,8 @@ public:
     // The storage's notices.
     void itemDidChange(const std::shared_ptr<StorageItem>& item);
     void itemDidAddChild(const std::shared_ptr<StorageItem>& parent, const std::shared_ptr<StorageItem>& child);
+    // Each child at its sorted place, one insertion per run of neighbouring new rows.
+    void itemDidAddChildren(const std::shared_ptr<StorageItem>& parent, const Items& children);
     // Removes the child's own row, found by identity: the index the storage gives is
     // the child's place in its unsorted cache, which is another row under any order.
     void itemDidRemoveChild(const std::shared_ptr<StorageItem>& parent, const std::shared_ptr<StorageItem>& child);

@@ -491,6 +491,11 @@ void StorageListView::storageItemDidAddChild(const Item& parent, const Item& chi
     m_model->itemDidAddChild(parent, child);
 }
 
+void StorageListView::storageItemDidAddChildren(const Item& parent, const std::vector<Item>& children)
+{
+    m_model->itemDidAddChildren(parent, children);
+}
+
 void StorageListView::storageItemDidRemoveChild(const Item& parent, const Item& child, std::size_t)
 {
     m_model->itemDidRemoveChild(parent, child);

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
+#include "Bucketry/S3ListBucketPage.h"
 #include "Bucketry/S3ListBucketRequest.h"
 #include "S3TestAccount.h"
 
@@ -114,6 +117,68 @@ TEST_F(S3ListBucketRequestTest, EveryEntryComesOnceWhateverThePageSize)
         // Each next page asks past the last key delivered.
         for (size_t i = 1; i < gets.size(); ++i)
             EXPECT_NE(gets[i].query, gets[i - 1].query) << "page size " << pageSize;
+    }
+}
+
+TEST_F(S3ListBucketRequestTest, PagesHandedOutOnTheWayMakeUpTheFinalList)
+{
+    const std::vector<std::string> keys{"d/B.txt", "d/a.txt", "d/c/1", "d/c/2", "d/C2.txt", "d/n",
+                                        "d/n/x",   "d/z/1",   "d/Z.txt", "d/0/x", "d/é.txt"};
+    for (const auto& key : keys)
+        ASSERT_TRUE(server().putObject(bucket, key, key));
+    const auto byName = [](const S3File& a, const S3File& b) {
+        return S3ListBucketPage::sortKey(a.name) < S3ListBucketPage::sortKey(b.name);
+    };
+
+    struct Case {
+        int pageSize;
+        int failingPage;  // 0: none
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{3, 0}, Case{2, 3}}) {
+        SCOPED_TRACE("page size " + std::to_string(c.pageSize) + ", failing page " + std::to_string(c.failingPage));
+        ASSERT_TRUE(server().reset());
+        ASSERT_TRUE(server().setPageSize(c.pageSize));
+        if (c.failingPage) {
+            ASSERT_TRUE(server().failNth("GET", "^/" + bucket + "$", c.failingPage, 500, "InternalError"));
+        }
+
+        std::mutex mutex;
+        std::vector<std::vector<S3File>> pages;
+        bool pageAfterCompletion = false;
+        s3test::Completed<Result> done;
+        auto listing = std::make_shared<S3ListBucketRequest>(s3test::accountFor(server()));
+        listing->setPageHandler([&](std::vector<S3File> page) {
+            std::lock_guard lock(mutex);
+            pageAfterCompletion = pageAfterCompletion || done.done();
+            pages.push_back(std::move(page));
+        });
+        listing->request(bucket, std::nullopt, "/d/", [&done](std::vector<S3File> files, std::optional<S3Error> error) {
+            done.set({std::move(files), std::move(error)});
+        });
+        ASSERT_TRUE(done.wait());
+        std::lock_guard lock(mutex);
+        EXPECT_FALSE(pageAfterCompletion);
+        // One call per page read well, each in the final order, no name twice.
+        const std::size_t gets = listingRequests().size();
+        EXPECT_EQ(pages.size(), c.failingPage ? gets - 1 : gets);
+        std::vector<S3File> gathered;
+        std::set<std::string> seen;
+        for (const auto& page : pages) {
+            EXPECT_TRUE(std::is_sorted(page.begin(), page.end(), byName)) << ::testing::PrintToString(names(page));
+            for (const auto& file : page) {
+                EXPECT_TRUE(seen.insert(file.name).second) << file.name;
+                gathered.push_back(file);
+            }
+        }
+        const auto& [files, error] = done.value();
+        if (c.failingPage) {
+            EXPECT_TRUE(error);
+            EXPECT_TRUE(files.empty());
+            continue;
+        }
+        ASSERT_FALSE(error) << error->description();
+        std::stable_sort(gathered.begin(), gathered.end(), byName);
+        EXPECT_EQ(gathered, files);
     }
 }
 

@@ -118,8 +118,8 @@ TEST_F(AmazonS3BucketListTest, AFailedListKeepsTheOldItemsAndAGoodOneMakesNewOne
     EXPECT_NE((*second)[0], (*first)[0]);
     EXPECT_EQ((*second)[0]->name(), "bk1");
     EXPECT_FALSE((*second)[0]->children().has_value());
-    // Neither a bucket list nor a listing tells the observers.
-    EXPECT_TRUE(observer->notices.empty());
+    // A bucket list tells the observers nothing; a listing tells its page.
+    EXPECT_EQ(observer->notices, std::vector<std::string>{"adds bk1 1"});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Bucketry/S3Bucket.h"
+#include "platform/Dispatch.h"
 #include "s3storage/S3StorageServerSupport.h"
 
 namespace {
@@ -169,6 +170,138 @@ TEST_F(AmazonS3ListingTest, CancellingEitherListingRequestCancelsTheSharedListin
     }
 }
 
+// Folder p listed two entries a page, its second page held until released.
+class AmazonS3PagedListingTest : public AmazonS3ListingTest {
+protected:
+    void SetUp() override
+    {
+        AmazonS3ListingTest::SetUp();
+        // Key order B, D, a, c/, e: the pages come in another order than the folder's.
+        ASSERT_TRUE(server().putObjects(
+            bucket, {{"p/B.txt", "b"}, {"p/D.txt", "dd"}, {"p/a.txt", "a"}, {"p/c/1", "c"}, {"p/e.txt", "e"}}));
+        bucketItem->clearChildren();
+        folder = listed(bucketItem, "p");
+        ASSERT_TRUE(folder);
+        observer = std::make_shared<RecordingDelegate>();
+        root->addDelegate(observer);
+        ASSERT_TRUE(server().setPageSize(2));
+        testsupport::S3Fault fault = listingFaultOfA(testsupport::S3Fault::Action::stall);
+        fault.queryPattern = "prefix=p%2F";
+        fault.nth = 2;
+        ASSERT_NE(server().addFault(fault), 0);
+    }
+
+    // Starts the listing and waits for its first page in the cache.
+    void listFirstPage()
+    {
+        request = folder->enumChildrenRequest();
+        request->execute(outcome.recorder());
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return folder->children().has_value(); }));
+        EXPECT_EQ(namesOf(*folder->children()), (std::vector<std::string>{"B.txt", "D.txt"}));
+        EXPECT_EQ(observer->notices, std::vector<std::string>{"adds p 2"});
+        // The second page's answer is held (its status is logged just before the hold).
+        ASSERT_TRUE(testsupport::pumpUntil([&] {
+            for (const auto& record : server().requestLog())
+                if (record.method == "GET" && record.fault != 0 && record.status != 0)
+                    return true;
+            return false;
+        }));
+    }
+    // Everything the main queue holds now has run.
+    static void drainMainQueue()
+    {
+        bool drained = false;
+        platform::DispatchQueue::main()->async([&drained] { drained = true; });
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return drained; }));
+    }
+
+    std::shared_ptr<AmazonS3StorageChildItem> folder;
+    std::shared_ptr<RecordingDelegate> observer;
+    std::shared_ptr<StorageRequest> request;
+    Outcome outcome;
+};
+
+TEST_F(AmazonS3PagedListingTest, PagesJoinTheCacheInOrderAndTheEndKeepsTheirItems)
+{
+    listFirstPage();
+    const auto shown = *folder->children();
+    // A caller arriving now joins the listing: the cache is not its answer yet.
+    Outcome joined;
+    folder->enumChildrenRequest()->execute(joined.recorder());
+    drainMainQueue();
+    EXPECT_EQ(joined.calls, 0);
+    EXPECT_EQ(outcome.calls, 0);
+
+    ASSERT_TRUE(server().releaseStalls());
+    ASSERT_TRUE(outcome.wait());
+    ASSERT_TRUE(joined.wait());
+    EXPECT_EQ(outcome.error, std::nullopt);
+    EXPECT_EQ(joined.error, std::nullopt);
+    // Exactly the one-shot listing, with the first page's objects kept.
+    EXPECT_EQ(namesOf(*folder->children()), (std::vector<std::string>{"a.txt", "B.txt", "c", "D.txt", "e.txt"}));
+    EXPECT_EQ(childNamed(*folder, "B.txt"), shown[0]);
+    EXPECT_EQ(childNamed(*folder, "D.txt"), shown[1]);
+    EXPECT_TRUE(childNamed(*folder, "c")->isFolder());
+    std::size_t added = 0;
+    for (const auto& notice : observer->notices) {
+        ASSERT_TRUE(notice.starts_with("adds p ")) << notice;
+        added += std::stoul(notice.substr(7));
+    }
+    EXPECT_EQ(added, 5u);
+}
+
+TEST_F(AmazonS3PagedListingTest, AListingThatFailsOrIsCanceledMidwayLeavesNoCache)
+{
+    struct Case {
+        const char* label;
+        bool cancels;
+        StorageError::Code code;
+    };
+    for (const Case c : {Case{"failed", false, StorageError::Code::networkError},
+                         Case{"canceled", true, StorageError::Code::canceled}}) {
+        SCOPED_TRACE(c.label);
+        folder->clearChildren();
+        observer->notices.clear();
+        outcome = Outcome();
+        listFirstPage();
+        if (c.cancels) {
+            request->cancel();
+        } else {
+            // The held page breaks off.
+            ASSERT_TRUE(server().clearFaults());
+        }
+        ASSERT_TRUE(outcome.wait());
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->code(), c.code);
+        EXPECT_FALSE(folder->children().has_value());
+        EXPECT_EQ(observer->notices, (std::vector<std::string>{"adds p 2", "removeChildren p 2"}));
+
+        // A later listing lists again, whole.
+        ASSERT_TRUE(server().reset());
+        EXPECT_EQ(run(*folder->enumChildrenRequest()), std::nullopt);
+        EXPECT_EQ(folder->children()->size(), 5u);
+        testsupport::S3Fault fault = listingFaultOfA(testsupport::S3Fault::Action::stall);
+        fault.queryPattern = "prefix=p%2F";
+        fault.nth = 2;
+        ASSERT_TRUE(server().setPageSize(2));
+        ASSERT_NE(server().addFault(fault), 0);
+    }
+}
+
+TEST_F(AmazonS3PagedListingTest, AFileDeletedWhileTheListingRunsDoesNotComeBack)
+{
+    listFirstPage();
+    const auto deleted = childNamed(*folder, "B.txt");
+    EXPECT_EQ(run(*deleted->deleteRequest(false)), std::nullopt);
+    EXPECT_EQ(namesOf(*folder->children()), std::vector<std::string>{"D.txt"});
+
+    ASSERT_TRUE(server().releaseStalls());
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(outcome.error, std::nullopt);
+    EXPECT_EQ(namesOf(*folder->children()), (std::vector<std::string>{"a.txt", "c", "D.txt", "e.txt"}));
+    EXPECT_EQ(std::count(observer->notices.begin(), observer->notices.end(), "remove p B.txt 0"), 1);
+}
+
 TEST_F(AmazonS3ListingTest, ClearingTellsEveryRegistrationWithTheOldList)
 {
     const auto twice = std::make_shared<RecordingDelegate>();
@@ -182,14 +315,17 @@ TEST_F(AmazonS3ListingTest, ClearingTellsEveryRegistrationWithTheOldList)
     EXPECT_TRUE(twice->notices.empty());
 
     ASSERT_EQ(run(*folderA->enumChildrenRequest()), std::nullopt);
-    EXPECT_TRUE(once->notices.empty()) << "a listing tells nobody";
+    const std::string pageOfA = "adds a 2";
+    EXPECT_EQ(once->notices, (std::vector<std::string>{pageOfA})) << "a listing tells its one page";
     const auto listed = folderA->children();
+    ASSERT_EQ(once->addedNames.size(), 1u);
+    EXPECT_EQ(once->addedNames[0], namesOf(*listed));
     folderA->clearChildren();
     EXPECT_FALSE(folderA->children().has_value());
     const std::string noticeOfA = "removeChildren a 2";
     // Registered twice, through two items of the tree: still one entry.
-    EXPECT_EQ(twice->notices, (std::vector<std::string>{noticeOfA}));
-    EXPECT_EQ(once->notices, (std::vector<std::string>{noticeOfA}));
+    EXPECT_EQ(twice->notices, (std::vector<std::string>{pageOfA, noticeOfA}));
+    EXPECT_EQ(once->notices, (std::vector<std::string>{pageOfA, noticeOfA}));
     ASSERT_EQ(once->removedLists.size(), 1u);
     EXPECT_EQ(once->removedLists[0], *listed);
 
@@ -202,7 +338,7 @@ TEST_F(AmazonS3ListingTest, ClearingTellsEveryRegistrationWithTheOldList)
     ASSERT_EQ(run(*folderA->enumChildrenRequest()), std::nullopt);
     folderA->clearChildren();
     EXPECT_TRUE(twice->notices.empty());
-    EXPECT_EQ(once->notices, (std::vector<std::string>{noticeOfA}));
+    EXPECT_EQ(once->notices, (std::vector<std::string>{pageOfA, noticeOfA}));
 }
 
 TEST_F(AmazonS3ListingTest, ClearingTheRootClearsEachListedBucketThenTheRoot)

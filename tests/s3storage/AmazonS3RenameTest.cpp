@@ -80,6 +80,7 @@ TEST_F(AmazonS3RenameTest, AFileGetsItsNewNameInItsPlaceWithoutAHistoryRecord)
     ASSERT_TRUE(file);
     const auto target = probe(folder, "c.txt", false);
     EXPECT_FALSE(root->isRenamingTarget(*target));
+    observer->notices.clear();
 
     const auto request = file->renameRequest("c.txt");
     EXPECT_EQ(request->progress(), 0.0);

@@ -39,6 +39,8 @@ protected:
         folderA = listed(bucketItem, "a");
         ASSERT_TRUE(folderA);
         ASSERT_TRUE(server().clearLog());
+        // The tests watch what running requests tell, not the listing's pages.
+        observer->notices.clear();
     }
 
     std::size_t indexOf(const StorageItem& folder, const std::string& name) const
@@ -106,7 +108,7 @@ TEST_F(AmazonS3TreeUpdatesTest, AnUploadOverAnExistingNameTakesItsPlaceAndAFailu
 TEST_F(AmazonS3TreeUpdatesTest, AnUploadIntoAnUnlistedFolderShowsInTheNextListing)
 {
     // Folder a is listed by nobody yet: no notices; a listing while the upload runs
-    // shows the new item in place of the listed b.txt.
+    // shows the new item in place of the listed b.txt, in its page's one notice.
     ASSERT_NE(server().stallRequest("PUT", keyPath("a/b.txt")), 0);
     const auto upload = folderA->uploadRequest(bytes("held"), "memory", "b.txt", false);
     Outcome outcome;
@@ -122,7 +124,8 @@ TEST_F(AmazonS3TreeUpdatesTest, AnUploadIntoAnUnlistedFolderShowsInTheNextListin
     EXPECT_EQ(during->state(), StorageItemState::uploading);
     const auto progress = during->uploadProgress();
     EXPECT_TRUE(progress.has_value()) << "an upload that runs has a progress";
-    EXPECT_TRUE(observer->notices.empty());
+    EXPECT_EQ(observer->notices, std::vector<std::string>{"adds a 1"});
+    observer->notices.clear();
 
     // The cut connection fails the upload: the listed b.txt comes back.
     ASSERT_TRUE(server().clearFaults());

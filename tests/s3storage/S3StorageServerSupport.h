@@ -216,11 +216,21 @@ class RecordingDelegate : public StorageItemDelegate {
 public:
     std::vector<std::string> notices;
     std::vector<std::vector<Item>> removedLists;
+    // By name: held items would outlive the tree that dropped them.
+    std::vector<std::vector<std::string>> addedNames;
 
     void storageItemDidChange(const Item& item) override { notices.push_back("change " + item->name()); }
     void storageItemDidAddChild(const Item& parent, const Item& child) override
     {
         notices.push_back("add " + parent->name() + " " + child->name());
+    }
+    // A listing's page: "adds <folder> <count>".
+    void storageItemDidAddChildren(const Item& parent, const std::vector<Item>& children) override
+    {
+        notices.push_back("adds " + parent->name() + " " + std::to_string(children.size()));
+        addedNames.emplace_back();
+        for (const auto& child : children)
+            addedNames.back().push_back(child->name());
     }
     void storageItemDidRemoveChild(const Item& parent, const Item& child, std::size_t index) override
     {

@@ -1,7 +1,7 @@
 // The list view lists folders from the storage when it needs their children: the shown
-// folder under a waiting view, a subfolder with a spinner in its row. Against the test
-// S3 server, whose stall rules hold a listing open; opening and closing over a
-// MemoryStorage.
+// folder under a waiting view, a subfolder with a spinner in its row; a big folder's
+// pages reach the list and icon views as they come. Against the test S3 server, whose
+// stall rules hold a listing open; opening and closing over a MemoryStorage.
 #include <QAbstractItemModelTester>
 #include <QMessageBox>
 #include <QPointer>
@@ -15,7 +15,10 @@
 #include "storagewindow/StorageItemRole.h"
 #include "storagewindow/StorageViewDelegate.h"
 #include "storagewindow/StorageViewAccessor.h"
+#include "storagewindow/StorageViewFactory.h"
 #include "storagewindow/WaitingView.h"
+#include "storagewindow/iconview/StorageIconView.h"
+#include "storagewindow/iconview/StorageIconViewModel.h"
 #include "storagewindow/listview/StorageListModel.h"
 #include "storagewindow/listview/StorageListOutlineView.h"
 #include "storagewindow/listview/StorageListView.h"
@@ -419,6 +422,172 @@ TEST_F(StorageListViewListingTest, CtrlRListsAgainWithEveryFolderClosedAndShowsI
 }
 
 // Opening rows of a MemoryStorage folder: one file, one folder not listed yet.
+// One view of either kind in its own window, its model under a tester.
+struct ShownView {
+    ShownView(StorageViewType type, StorageViewSortOrder order, bool ascending) : type(type)
+    {
+        window.resize(600, 400);
+        view = StorageViewFactory::make(type, &window, &controller, &controller);
+        view->setGeometry(0, 0, 600, 400);
+        tester = std::make_unique<QAbstractItemModelTester>(model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        view->setSortOrder(order);
+        if (auto* list = dynamic_cast<StorageListView*>(view))
+            list->model()->setSortOrder(order, ascending);
+        window.show();
+    }
+
+    QAbstractItemModel* model() const
+    {
+        if (auto* list = dynamic_cast<StorageListView*>(view))
+            return list->model();
+        return static_cast<StorageIconView*>(view)->model();
+    }
+    Items rowItems() const
+    {
+        Items items;
+        for (int row = 0; row < model()->rowCount(); ++row)
+            items.push_back(storageItemAt(model()->index(row, 0)));
+        return items;
+    }
+    std::vector<std::string> rows() const
+    {
+        std::vector<std::string> names;
+        for (const auto& item : rowItems())
+            names.push_back(item->displayName());
+        return names;
+    }
+    bool waits() const { return !view->findChildren<WaitingView*>().empty(); }
+
+    const StorageViewType type;
+    Controller controller;
+    QWidget window;
+    StorageView* view = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+// Big folders reach the views page by page: with two entries a page and the second
+// page held, the first page's rows are shown in the view's order while the listing
+// runs, every insertion keeps the rows sorted, and the end shows what a view made on
+// the listed folder shows. A listing that breaks off midway takes its rows away again.
+class StorageViewPagedListingTest : public testsupport::S3ServerTest {
+protected:
+    void SetUp() override
+    {
+        S3ServerTest::SetUp();
+        // Key order B.txt, a.txt | b.txt, empty/ | s1/, s2/: pages of two in an order the
+        // views do not show. Sizes and the case of names differ, folders have no size.
+        ASSERT_TRUE(server().putObjects(bucket, {{"B.txt", "bb"}, {"a.txt", "aaa"}, {"b.txt", "b"}, {"s1/y", "yy"},
+                                                 {"s2/z", "z"}, {"empty/", ""}}));
+    }
+
+    // A bucket item never listed, on a root of its own.
+    std::shared_ptr<StorageItem> freshBucket()
+    {
+        m_roots.push_back(serverRoot(server()));
+        return child(m_roots.back(), bucket);
+    }
+    // Two entries a page; the bucket's second listing page is held.
+    void holdSecondPage()
+    {
+        ASSERT_TRUE(server().reset());
+        ASSERT_TRUE(server().setPageSize(2));
+        S3Fault fault;
+        fault.method = "GET";
+        fault.pathPattern = "^/" + bucket + "/?$";
+        fault.nth = 2;
+        fault.action = S3Fault::Action::stall;
+        ASSERT_NE(server().addFault(fault), 0);
+    }
+    // The held page's answer is held (its status is logged just before the hold).
+    bool pageHeld()
+    {
+        return pumpUntil([&] {
+            for (const auto& record : server().requestLog())
+                if (record.method == "GET" && record.fault != 0 && record.status != 0)
+                    return true;
+            return false;
+        });
+    }
+    // The view hears of the tree as the window's controller would have it.
+    void observe(const ShownView& shown) { m_roots.back()->addDelegate(shown.view->itemDelegate()); }
+
+private:
+    std::vector<std::shared_ptr<AmazonS3StorageRootItem>> m_roots;
+};
+
+TEST_F(StorageViewPagedListingTest, RowsComeSortedPageByPageAndEndAsAOneShotListingShowsThem)
+{
+    struct Case {
+        StorageViewType type;
+        StorageViewSortOrder order;
+        bool ascending;
+    };
+    const Case cases[] = {
+        {StorageViewType::list, StorageViewSortOrder::none, true},
+        {StorageViewType::list, StorageViewSortOrder::size, true},
+        {StorageViewType::list, StorageViewSortOrder::name, false},
+        {StorageViewType::icon, StorageViewSortOrder::none, true},
+        {StorageViewType::icon, StorageViewSortOrder::size, true},
+        {StorageViewType::icon, StorageViewSortOrder::name, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type == StorageViewType::list ? "list" : "icon") + " by " +
+                     std::to_string(int(c.order)) + (c.ascending ? " ascending" : " descending"));
+        const auto bucketItem = freshBucket();
+        ASSERT_TRUE(bucketItem);
+        holdSecondPage();
+        ShownView shown(c.type, c.order, c.ascending);
+        observe(shown);
+        // After every insertion the rows are in the order a view made on the folder's
+        // cache at that moment shows them.
+        int insertions = 0;
+        int unsorted = 0;
+        QObject::connect(shown.model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex& parent) {
+            if (parent.isValid())
+                return;
+            ++insertions;
+            ShownView fresh(c.type, c.order, c.ascending);
+            fresh.view->setRootItem(bucketItem);
+            unsorted += fresh.rows() != shown.rows();
+        });
+        shown.view->setRootItem(bucketItem);
+        ASSERT_TRUE(pageHeld());
+        ASSERT_TRUE(pumpUntil([&] { return shown.model()->rowCount() == 2; }));
+        EXPECT_TRUE(shown.waits()) << "the listing still runs";
+        EXPECT_EQ(insertions, 1) << "one page, one run of rows";
+
+        ASSERT_TRUE(server().releaseStalls());
+        ASSERT_TRUE(pumpUntil([&] { return !shown.waits(); }));
+        EXPECT_EQ(shown.rows().size(), 6u);
+        ShownView oneShot(c.type, c.order, c.ascending);
+        oneShot.view->setRootItem(bucketItem);
+        EXPECT_EQ(shown.rows(), oneShot.rows());
+        EXPECT_EQ(unsorted, 0);
+        EXPECT_EQ(shown.controller.errors, 0);
+    }
+}
+
+TEST_F(StorageViewPagedListingTest, AListingBrokenOffMidwayTakesItsRowsAwayWithOneError)
+{
+    const auto bucketItem = freshBucket();
+    ASSERT_TRUE(bucketItem);
+    holdSecondPage();
+    ShownView shown(StorageViewType::list, StorageViewSortOrder::name, true);
+    observe(shown);
+    shown.view->setRootItem(bucketItem);
+    ASSERT_TRUE(pageHeld());
+    ASSERT_TRUE(pumpUntil([&] { return shown.model()->rowCount() == 2; }));
+    EXPECT_EQ(shown.rows(), (std::vector<std::string>{"B.txt", "a.txt"}));
+
+    // Dropping the held connection fails the listing.
+    ASSERT_TRUE(server().clearFaults());
+    ASSERT_TRUE(pumpUntil([&] { return !shown.waits(); }));
+    EXPECT_EQ(shown.model()->rowCount(), 0);
+    EXPECT_FALSE(bucketItem->children().has_value());
+    EXPECT_EQ(shown.controller.errors, 1);
+}
+
+
 TEST(StorageListViewOpeningTest, OnlyAFolderOpensByCtrlDownAndADoubleClickOpensTheLastSelectedRow)
 {
     const auto storage = MemoryStorage::make();
