@@ -1,63 +1,39 @@
 #include "application/AgreementWebView.h"
 
-#include <QWebEngineHistory>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
-#include <unistd.h>
-
+#include "application/AgreementWebModule.h"
 #include "lib/view/ViewUtil.h"
 
-namespace {
-
-// A page that opens no further windows: links aimed at a new window or tab go nowhere.
-class AgreementPage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-};
-
-void allowRootWithoutSandbox()
-{
-    // Read when WebEngine starts, so it must be in place before the first profile.
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-}
-
-}  // namespace
-
 AgreementWebView::AgreementWebView(QWidget* parent)
-    : AgreementView(parent)
+    : AgreementView(parent),
+      m_page(AgreementWebModule::makePage(this, [this](bool ok) { emit mainFrameLoadFinished(ok); }))
 {
-    allowRootWithoutSandbox();
-    // Without a storage name the profile is off the record: no cookies or cache on disk.
-    m_profile = new QWebEngineProfile(this);
-    m_page = new AgreementPage(m_profile, this);
-    QWebEngineSettings* settings = m_page->settings();
-    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    m_view = new QWebEngineView(this);
-    m_view->setPage(m_page);
-    ViewUtil::addSubviewFilling(this, m_view);
-    connect(m_view, &QWebEngineView::loadFinished, this, &AgreementView::mainFrameLoadFinished);
+    if (m_page)
+        ViewUtil::addSubviewFilling(this, m_page->widget());
 }
 
-AgreementWebView::~AgreementWebView()
+// The page's view goes first, before this widget's own children.
+AgreementWebView::~AgreementWebView() = default;
+
+void AgreementWebView::load(const QUrl& url)
 {
-    // The page must go before its profile, and the view before its page.
-    delete m_view;
-    delete m_page;
+    if (m_page)
+        m_page->load(url);
 }
 
-void AgreementWebView::load(const QUrl& url) { m_view->load(url); }
+void AgreementWebView::back()
+{
+    if (m_page)
+        m_page->back();
+}
 
-void AgreementWebView::back() { m_view->back(); }
+void AgreementWebView::forward()
+{
+    if (m_page)
+        m_page->forward();
+}
 
-void AgreementWebView::forward() { m_view->forward(); }
+bool AgreementWebView::canGoBack() const { return m_page && m_page->canGoBack(); }
 
-bool AgreementWebView::canGoBack() const { return m_page->history()->canGoBack(); }
+bool AgreementWebView::canGoForward() const { return m_page && m_page->canGoForward(); }
 
-bool AgreementWebView::canGoForward() const { return m_page->history()->canGoForward(); }
+QWebEngineView* AgreementWebView::webView() const { return m_page ? m_page->webView() : nullptr; }

@@ -1,13 +1,13 @@
-// The agreement page in Qt WebEngine. The page gets no new windows and no unknown URL
-// schemes, and runs in a profile of its own that keeps nothing on disk. As root the
-// browser's sandbox cannot start, so it is turned off unless the environment says
-// otherwise. Owned by its parent window; main thread only.
+// The agreement page of the initialization-information window: Qt WebEngine's page from
+// the module that holds it (AgreementWebModule, AgreementPage). Without the module the
+// view stays empty and its page never loads. Owned by its parent window; main thread only.
 #pragma once
+
+#include <memory>
 
 #include "application/AgreementView.h"
 
-class QWebEnginePage;
-class QWebEngineProfile;
+class AgreementPage;
 class QWebEngineView;
 
 class AgreementWebView : public AgreementView {
@@ -22,10 +22,9 @@ public:
     bool canGoBack() const override;
     bool canGoForward() const override;
 
-    QWebEngineView* webView() const { return m_view; }
+    // Null without the module.
+    QWebEngineView* webView() const;
 
 private:
-    QWebEngineProfile* m_profile = nullptr;
-    QWebEnginePage* m_page = nullptr;
-    QWebEngineView* m_view = nullptr;
+    std::unique_ptr<AgreementPage> m_page;
 };

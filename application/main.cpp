@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "application/AboutWindow.h"
+#include "application/AgreementWebModule.h"
 #include "application/AppDelegate.h"
 #include "application/FeedbackWindow.h"
 #include "application/InitializeInfoDownloadWindow.h"
@@ -12,11 +13,14 @@
 #include "application/TerminationSignals.h"
 #include "lib/QtMainQueueDriver.h"
 #include "preferences/CheckUpdateViewController.h"
+#include "vellumcrate/InitializeInfo.h"
 
 int main(int argc, char** argv)
 {
-    // The agreement's web view shares its GL context; this must precede the application object.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Qt WebEngine must be in place before the application object, and it slows every
+    // start down: only a start that may show the agreement page loads it.
+    if (!InitializeInfo::hasLoadableFile())
+        AgreementWebModule::load();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QtMainQueueDriver::install();

@@ -242,17 +242,24 @@ std::string InitializeInfo::filePath()
     return Path::join(folderPath(), INITIALIZE_INFO_FILE_NAME);
 }
 
+std::optional<InitializeInfo::InitializeInfoFile> InitializeInfo::readFile()
+{
+    const std::optional<std::string> content = platform::readFile(filePath());
+    if (!content || !isUtf8(*content))
+        return std::nullopt;
+    std::vector<std::string> decoded;
+    for (const std::string& line : split(*content, '\n')) {
+        std::uint16_t salt = 0;
+        decoded.push_back(UT::decode(line, salt).value_or(std::string()));
+    }
+    return fromLines(decoded);
+}
+
+bool InitializeInfo::hasLoadableFile() { return readFile().has_value(); }
+
 bool InitializeInfo::load()
 {
-    std::optional<InitializeInfoFile> file;
-    if (const std::optional<std::string> content = platform::readFile(filePath()); content && isUtf8(*content)) {
-        std::vector<std::string> decoded;
-        for (const std::string& line : split(*content, '\n')) {
-            std::uint16_t salt = 0;
-            decoded.push_back(UT::decode(line, salt).value_or(std::string()));
-        }
-        file = fromLines(decoded);
-    }
+    std::optional<InitializeInfoFile> file = readFile();
     if (!file) {
         log("no initialize-info file", Logger::LogLevel::information);
         return false;

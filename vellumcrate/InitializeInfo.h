@@ -79,6 +79,8 @@ public:
     virtual bool isNewVersion() const;
     // Reads the cache file; true when it replaced the record. Logs the outcome.
     virtual bool load();
+    // Whether load() would take the cache file as it is now; logs nothing.
+    static bool hasLoadableFile();
     // Writes the record to the cache file, or nothing without one. Failures are silent
     // and leave the old file.
     virtual void save();
@@ -111,6 +113,8 @@ public:
 private:
     using PageSelector = const Language& (*)(const InitializeInfoFile&);
 
+    // The cache file's record; none when it is missing or unreadable.
+    static std::optional<InitializeInfoFile> readFile();
     // The selected page for the interface language, checked as agreementURL says.
     std::string page(const char* name, PageSelector select) const;
     void finishDownload(const std::optional<VellumcrateRequest::Initialization>& answer,

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "application/AgreementWebModule.h"
 #include "application/AgreementWebView.h"
 #include "application/AppDelegate.h"
 #include "application/ApplicationTestSupport.h"
@@ -20,6 +21,7 @@
 #include "lib/UserNotificationCenter.h"
 #include "lib/view/Window.h"
 #include "support/HeldDelays.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "support/VellumcrateFake.h"
 
@@ -382,6 +384,8 @@ TEST_F(InitializeInfoDownloadWindowTest, StartUpInitializesAfterAcceptAndEndsAft
 // The real page: Qt WebEngine on the fake's agreement and its second page.
 TEST_F(InitializeInfoDownloadWindowTest, TheWebViewEnablesTheAnswersAndFollowsLinksBackAndForward)
 {
+    // This program links Qt WebEngine itself, so the module may come after the application object.
+    ASSERT_TRUE(AgreementWebModule::load(QUILLMERE_AGREEMENT_MODULE_PATH));
     auto* view = new AgreementWebView;
     auto* window = new InitializeInfoDownloadWindow(view, delays.delay());
     QPointer guard(window);
@@ -426,6 +430,35 @@ TEST_F(InitializeInfoDownloadWindowTest, TheWebViewEnablesTheAnswersAndFollowsLi
 
     accept->click();
     EXPECT_EQ(recorder.events.front(), "true shown uncached");
+    QTRY_VERIFY(guard.isNull());
+}
+
+// A page that cannot be made (no module, or one that came too late) leaves the pane
+// empty, never finished, and the log says why.
+TEST_F(InitializeInfoDownloadWindowTest, WithoutTheModuleThePageStaysEmptyAndTheLogSaysWhy)
+{
+    EXPECT_FALSE(AgreementWebModule::load(std::filesystem::path(QUILLMERE_AGREEMENT_MODULE_PATH).parent_path() /
+                                          "no-such-module.so"));
+    testsupport::LogCapture log;
+    auto* view = new AgreementWebView;
+    int finished = 0;
+    QObject::connect(view, &AgreementView::mainFrameLoadFinished, [&] { ++finished; });
+    auto* window = new InitializeInfoDownloadWindow(view, delays.delay());
+    QPointer guard(window);
+    window->show();
+    EXPECT_EQ(view->webView(), nullptr);
+    view->load(QUrl("https://example.com/"));
+    view->back();
+    view->forward();
+    EXPECT_FALSE(view->canGoBack());
+    EXPECT_FALSE(view->canGoForward());
+    EXPECT_EQ(finished, 0);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, 'e');
+    EXPECT_TRUE(lines[0].text.starts_with("agreement-page:no page: ")) << lines[0].text;
+    EXPECT_NE(lines[0].text.find("no-such-module.so"), std::string::npos) << lines[0].text;
+    window->close();
     QTRY_VERIFY(guard.isNull());
 }
 

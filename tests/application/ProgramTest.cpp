@@ -2,11 +2,14 @@
 // termination signal ends it through the normal save.
 #include <QProcess>
 #include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "application/ApplicationTestSupport.h"
 #include "application/InstanceGuard.h"
 #include "lib/BundleIdentifier.h"
+#include "lib/Constants.h"
+#include "lib/StandardUserDefaults.h"
 #include "preferences/InstanceSocketClient.h"
 #include "support/TestSupport.h"
 
@@ -102,6 +105,43 @@ TEST_F(ProgramTest, EachTerminationSignalAndTheQuitCommandEndTheRunSaved)
         EXPECT_EQ(process->exitCode(), 0);
         EXPECT_EQ(apptest::readLog().back().text, "application:exit");
         EXPECT_TRUE(std::filesystem::exists(apptest::historyFile()));
+    }
+}
+
+// Qt WebEngine slows every start down: only a start that may show the agreement page loads it.
+TEST_F(ProgramTest, OnlyAStartWithoutTheCachedInformationLoadsQtWebEngine)
+{
+    const auto holdsWebEngine = [](const QProcess& process) {
+        std::ifstream maps("/proc/" + std::to_string(process.processId()) + "/maps");
+        std::string line;
+        while (std::getline(maps, line))
+            if (line.find("libQt6WebEngineCore") != std::string::npos)
+                return true;
+        return false;
+    };
+    const auto logged = [](const std::string& start) {
+        for (const auto& line : apptest::readLog())
+            if (line.text.starts_with(start))
+                return true;
+        return false;
+    };
+    // Nothing reaches the service.
+    standardUserDefaults().set(DEFAULTS_KEY_VELLUMCRATEAPIURL,
+                               "http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/v1");
+    struct Case {
+        bool cached;
+        const char* line;  // the start's own
+    };
+    for (const Case c : {Case {true, "application:next check new version "},
+                         Case {false, "application:open initialize info download window"}}) {
+        SCOPED_TRACE(c.cached ? "cached" : "not cached");
+        if (!c.cached)
+            InitializeInfo::removeFile();
+        auto process = launch();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return logged(c.line); }, 30s));
+        EXPECT_EQ(holdsWebEngine(*process), !c.cached);
+        ::kill(pid_t(process->processId()), SIGTERM);
+        ASSERT_TRUE(finished(*process));
     }
 }
 
