@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -45,4 +46,13 @@ public:
     // The only fields users change: a cell widens the left space for an icon, say.
     double m_textHorizonLeftSpace;
     double m_textHorizonRightSpace;
+
+private:
+    double m_averageCharWidth;
+
+    // The rectangle a text of the measured width is put in (see Placement).
+    QRectF room(const QRectF& rect, Alignment alignment, const std::function<double()>& measuredWidth) const;
+    // Draws a text that needs no shortening from one shaping; false (nothing drawn)
+    // where the general way must draw it.
+    bool drawWhole(QPainter& painter, const QString& text, const QRectF& rect, Alignment alignment) const;
 };

@@ -147,4 +147,70 @@ TEST(DrawContextTest, DrawnTextLandsInItsPlaceInItsColour)
     }
 }
 
+TEST(DrawContextTest, DrawnTextIsPixelForPixelTheShortenedTextAsQPainterDrawsIt)
+{
+    // What drawText always drew: the placement's text by QPainter::drawText. Texts
+    // that fit, that fit exactly, that just miss and that are shortened; with spaces
+    // at either end, in other scripts, with line breaks, tabs and length variants.
+    const QString texts[] = {"Hello",
+                             "report 2024-01-15 final.txt",
+                             "  leading spaces",
+                             "trailing spaces  ",
+                             QString::fromUtf8("\xC3\x85ngstr\xC3\xB6m A\xCC\x8Angstr\xC3\xB6m"),
+                             QString::fromUtf8("\xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA file.txt"),
+                             QString::fromUtf8("\xD9\x85\xD9\x84\xD9\x81.txt"),
+                             QString::fromUtf8("\xE6\xBC\xA2\xE5\xAD\x97\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB"),
+                             "tab\there",
+                             "line\nbreak\rhere",
+                             QString("one") + QChar(0x2028) + "two",
+                             QString("long variant") + QChar(0x9c) + "short",
+                             "Tom & Jerry",
+                             "Beginning-" + QString(120, QChar('x')) + "-Ending.txt"};
+    DrawContext context(QColor(Qt::darkBlue), 13.0);
+    context.m_textHorizonLeftSpace = 6.0;
+    context.m_textHorizonRightSpace = 3.0;
+    const DrawContext::Attributes attributes = context.attributes();
+    const QFontMetricsF metrics(attributes.font);
+    const auto paint = [&](auto draw, Qt::LayoutDirection direction) {
+        QImage image(420, 30, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setLayoutDirection(direction);
+        draw(painter);
+        return image;
+    };
+    for (const QString& text : texts) {
+        const double advance = metrics.horizontalAdvance(text);
+        // Room for the whole text, for exactly it, for a 64th less, and for far less.
+        for (const double room : {advance + 40.0, advance, advance - 1.0 / 64.0, advance - 0.5, 60.0}) {
+            for (Alignment alignment : {Alignment::left, Alignment::right, Alignment::center}) {
+                const double left = context.m_textHorizonLeftSpace;
+                const double right = context.m_textHorizonRightSpace;
+                const double sides = alignment == Alignment::left ? left : alignment == Alignment::right ? right : left + right;
+                // A rectangle lower than the line cuts it.
+                for (const double height : {22.0, 9.0}) {
+                    const QRectF rect(7.0, 3.0, std::min(room, 400.0) + sides, height);
+                    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+                        SCOPED_TRACE(text.toStdString() + " room " + std::to_string(room) + " height "
+                                     + std::to_string(height) + " alignment " + std::to_string(int(alignment))
+                                     + " direction " + std::to_string(int(direction)));
+                        const QImage drawn =
+                            paint([&](QPainter& p) { context.drawText(p, text, rect, alignment); }, direction);
+                        const QImage expected = paint(
+                            [&](QPainter& p) {
+                                const DrawContext::Placement placement = context.place(text, rect, alignment);
+                                p.setFont(attributes.font);
+                                p.setPen(attributes.foregroundColor);
+                                p.drawText(placement.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                                           placement.text);
+                            },
+                            direction);
+                        EXPECT_TRUE(drawn == expected);
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
