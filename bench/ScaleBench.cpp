@@ -10,10 +10,11 @@
 // --startup-only gives the start-up figure alone (no S3 server, no bucket, no history).
 //
 // The figures:
-// - first rows: from openAccount until a paint of the list shows rows, minus the time
-//   one bare listing page takes (the page the window waits for first);
-// - whole listing: until a paint shows every row; its floor is the same bucket listed
-//   through Bucketry alone, in this process, after the window's listing;
+// - first rows: from the window's first listing page reaching the tree (its first add
+//   notice) until a paint of the list shows rows; the bare first page is printed beside;
+// - whole listing: until a paint shows every row with the listing done (its waiting
+//   view gone); its floor is the same bucket listed through Bucketry alone, in this
+//   process, after the window's listing;
 // - resident growth: VmRSS after the whole listing minus before openAccount, per row;
 // - page paints: the view scrolled a page at a time from the top, each page painted by
 //   grab(), the scroll and the paint timed together: the median and the slowest;
@@ -60,10 +61,12 @@
 #include "accountwindow/HistoryStore.h"
 #include "lib/QtMainQueueDriver.h"
 #include "platform/Bundle.h"
+#include "storage/StorageItemDelegate.h"
 #include "storage/StorageRequestQueue.h"
 #include "storagewindow/StorageWindow.h"
 #include "storagewindow/StorageWindowState.h"
 #include "storagewindow/StorageWindowViewController.h"
+#include "storagewindow/WaitingView.h"
 #include "storagewindow/iconview/StorageIconCollectionView.h"
 #include "storagewindow/iconview/StorageIconView.h"
 #include "storagewindow/listview/StorageListModel.h"
@@ -282,6 +285,26 @@ private:
     bool m_inside = false;
 };
 
+// The time the tree first tells of listed children: the window's first page is in.
+class FirstPageWatch final : public StorageItemDelegate {
+public:
+    std::optional<Clock::time_point> at;
+
+    void storageItemDidChange(const Item&) override {}
+    void storageItemDidAddChild(const Item&, const Item&) override { seen(); }
+    void storageItemDidAddChildren(const Item&, const std::vector<Item>&) override { seen(); }
+    void storageItemDidRemoveChild(const Item&, const Item&, std::size_t) override {}
+    void storageItemDidReplaceChild(const Item&, const Item&, const Item&) override {}
+    void storageItemDidRemoveChildren(const Item&, const std::vector<Item>&) override {}
+
+private:
+    void seen()
+    {
+        if (!at)
+            at = Clock::now();
+    }
+};
+
 struct PageFigures {
     double median = 0;
     double slowest = 0;
@@ -344,8 +367,11 @@ int storageWindowFigures(int port, const std::string& bucket, int objects)
     runUntil([&] { return window->isVisible(); });
     StorageWindowViewController& controller = *window->viewController();
 
+    // Registered before the views, so it hears of the first page before they do.
+    const auto firstPageWatch = std::make_shared<FirstPageWatch>();
+    shell->root->addDelegate(firstPageWatch);
     // Paints of the list are watched from the moment its view exists.
-    std::optional<double> firstRows;
+    std::optional<Clock::time_point> firstRows;
     std::optional<double> wholeListing;
     double residentBefore = residentKiB();
     double residentAfter = 0;
@@ -358,8 +384,8 @@ int storageWindowFigures(int port, const std::string& bucket, int objects)
         watch = std::make_unique<PaintWatch>(view->outlineView()->viewport(), [&, view] {
             const int rows = view->model()->rowCount();
             if (rows > 0 && !firstRows)
-                firstRows = msSince(start);
-            if (rows >= objects && !wholeListing) {
+                firstRows = Clock::now();
+            if (rows >= objects && !wholeListing && !view->outlineView()->findChild<WaitingView*>()) {
                 wholeListing = msSince(start);
                 residentAfter = residentKiB();
             }
@@ -382,8 +408,17 @@ int storageWindowFigures(int port, const std::string& bucket, int objects)
         std::cerr << "the bare listing failed (" << listed << " entries)\n";
         return 1;
     }
+    shell->root->removeDelegate(firstPageWatch.get());
+    if (!firstPageWatch->at) {
+        std::cerr << "the window's listing told of no page\n";
+        return 1;
+    }
+    const auto between = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
     print("list: first listing page (bare)", firstPage, "ms", std::nullopt);
-    print("list: first rows painted after the first page", *firstRows - firstPage, "ms", 300);
+    print("list: first page in the window", between(start, *firstPageWatch->at), "ms", std::nullopt);
+    print("list: first rows painted after the first page", between(*firstPageWatch->at, *firstRows), "ms", 300);
     print("list: whole listing painted", *wholeListing, "ms", std::nullopt);
     print("list: bare Bucketry listing (floor)", floor, "ms", std::nullopt);
     print("list: whole listing / floor", *wholeListing / floor, "x", 1.5);
