@@ -361,17 +361,17 @@ void AmazonS3StorageChildItem::mergeListedPage(std::vector<S3File> s3Files, cons
         from = std::size_t(at - children.begin());
         places.push_back(from);
     }
-    std::vector<std::shared_ptr<AmazonS3StorageChildItem>> merged;
-    merged.reserve(children.size() + made.size());
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < made.size(); ++i) {
-        for (; next < places[i]; ++next)
-            merged.push_back(std::move(children[next]));
-        merged.push_back(made[i]);
+    // Merged in place from the back: a copy of a big cache per page would be slow, and
+    // would leave the heap in pieces.
+    std::size_t listed = children.size();
+    children.resize(listed + made.size());
+    std::size_t to = children.size();
+    for (std::size_t i = made.size(); i > 0;) {
+        if (listed > places[i - 1])
+            children[--to] = std::move(children[--listed]);
+        else
+            children[--to] = made[--i];
     }
-    for (; next < children.size(); ++next)
-        merged.push_back(std::move(children[next]));
-    children = std::move(merged);
 
     if (!root)
         return;
@@ -468,9 +468,10 @@ void AmazonS3StorageChildItem::mergeListedChildren(EnumChildrenCompletion comple
     for (auto& joined : waiting)
         std::exchange(joined, nullptr)(error);
     // The listing's pages, entries and the views' sorting are freed by now, much of it
-    // in the framework's threads' arenas, where it would stay resident.
+    // in the framework's threads' arenas, where it would stay resident; the framework's
+    // answer goes with the block that runs this, so the release comes after it.
     if (big)
-        platform::releaseFreeMemory();
+        platform::DispatchQueue::main()->async([] { platform::releaseFreeMemory(); });
 }
 
 void AmazonS3StorageChildItem::announceListingEnd(
