@@ -2,6 +2,7 @@
 
 #include <QMimeData>
 #include <algorithm>
+#include <cstdint>
 
 #include "lib/Constants.h"
 #include "storage/FolderOption.h"
@@ -14,20 +15,25 @@ struct StorageListModel::Node {
     std::shared_ptr<StorageItem> item;
     Node* parent = nullptr;
     std::vector<std::unique_ptr<Node>> children;
+    // The fields below fit in the 8 bytes the allocator rounds a node up to anyway: a
+    // folder of 100,000 rows has as many nodes.
     // Where the node was last seen among its siblings; rows move, so only where a
     // search for it starts.
-    mutable std::size_t rowHint = 0;
+    mutable std::uint32_t rowHint = 0;
     // Scratch of sync: the item is still in its parent's cache.
     bool isCached = false;
     // The item's isFolder, read once: a layout asks it of every row, and reaching into
     // each item of a big folder costs more than the rest of the layout. Reset with the item.
-    mutable std::optional<bool> folder;
+    mutable bool isFolderKnown = false;
+    mutable bool folder = false;
 
     bool isFolder() const
     {
-        if (!folder)
+        if (!isFolderKnown) {
             folder = item->isFolder();
-        return *folder;
+            isFolderKnown = true;
+        }
+        return folder;
     }
 };
 
@@ -81,7 +87,7 @@ void StorageListModel::fill(Node& node)
         auto made = std::make_unique<Node>();
         made->item = child;
         made->parent = &node;
-        made->rowHint = node.children.size();
+        made->rowHint = std::uint32_t(node.children.size());
         m_nodes[child.get()] = made.get();
         node.children.push_back(std::move(made));
         if (child->isFolder() && opensBelow(*node.children.back()))
@@ -173,7 +179,7 @@ void StorageListModel::sortChildren(Node& node)
         std::reverse(node.children.begin(), node.children.end());
     for (std::size_t row = 0; row < node.children.size(); ++row) {
         Node& child = *node.children[row];
-        child.rowHint = row;
+        child.rowHint = std::uint32_t(row);
         if (!child.children.empty())
             sortChildren(child);
     }
@@ -289,11 +295,11 @@ int StorageListModel::rowOf(const Node* node) const
     const std::size_t count = siblings.size();
     // Outwards from the hint: a row costs as many steps as rows came or went before it
     // since it was last found, not its place in a folder of 100,000.
-    const std::size_t hint = std::min(node->rowHint, count);
+    const std::size_t hint = std::min(std::size_t(node->rowHint), count);
     for (std::size_t step = 0; hint + step < count || step < hint; ++step) {
         for (const std::size_t row : {hint + step, hint - step - 1}) {
             if (row < count && siblings[row].get() == node) {
-                node->rowHint = row;
+                node->rowHint = std::uint32_t(row);
                 return int(row);
             }
         }
@@ -431,7 +437,7 @@ void StorageListModel::itemDidReplaceChild(const std::shared_ptr<StorageItem>& p
     }
     m_nodes.erase(oldChild.get());
     node->item = newChild;
-    node->folder.reset();
+    node->isFolderKnown = false;
     m_nodes[newChild.get()] = node;
     if (newChild->isFolder() && opensBelow(*node)) {
         // Children already shown elsewhere are skipped, so count what the fill made.
