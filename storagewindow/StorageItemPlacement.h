@@ -61,13 +61,14 @@ std::vector<Placed> place(const std::vector<Row>& rows, ItemOf itemOf, const Sto
 
     std::vector<Placed> placed;
     if (order == StorageViewSortOrder::none) {
-        // Rows follow the cache: one walk of both.
+        // Rows follow the cache: one walk of both. Most of the cache has rows already,
+        // so the row is compared first.
         std::size_t row = 0;
         for (const auto& item : cache) {
-            if (wanted.erase(item.get()))
-                placed.push_back({row, item});
-            else if (row < count && rowItem(row) == item.get())
+            if (row < count && rowItem(row) == item.get())
                 ++row;
+            else if (wanted.erase(item.get()))
+                placed.push_back({row, item});
         }
     } else {
         StorageItem::Children sorted;
