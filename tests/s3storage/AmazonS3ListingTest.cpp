@@ -4,6 +4,7 @@
 
 #include "Bucketry/S3Bucket.h"
 #include "platform/Dispatch.h"
+#include "support/MemoryStreams.h"
 #include "s3storage/S3StorageServerSupport.h"
 
 namespace {
@@ -300,6 +301,39 @@ TEST_F(AmazonS3PagedListingTest, AFileDeletedWhileTheListingRunsDoesNotComeBack)
     EXPECT_EQ(outcome.error, std::nullopt);
     EXPECT_EQ(namesOf(*folder->children()), (std::vector<std::string>{"a.txt", "c", "D.txt", "e.txt"}));
     EXPECT_EQ(std::count(observer->notices.begin(), observer->notices.end(), "remove p B.txt 0"), 1);
+}
+
+TEST_F(AmazonS3PagedListingTest, AnUploadStartedMidwayTakesItsNamesPlaceWhenTheListingEnds)
+{
+    listFirstPage();
+    const auto listed = childNamed(*folder, "B.txt");
+    // The upload's body is never read: it runs until the faults are cleared.
+    ASSERT_NE(server().stallRequest("PUT", "^/" + bucket + "/p/B\\.txt$"), 0);
+    Outcome upload;
+    folder->uploadRequest(std::make_shared<testsupport::MemoryReadStream>(StorageBytes(3, 'n')), "memory", "B.txt", false)
+        ->execute(upload.recorder());
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        for (const auto& record : server().requestLog())
+            if (record.method == "PUT")
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(childNamed(*folder, "B.txt"), listed) << "the page stays as listed until the end";
+
+    ASSERT_TRUE(server().releaseStalls());
+    ASSERT_TRUE(outcome.wait());
+    const auto uploading = childNamed(*folder, "B.txt");
+    EXPECT_NE(uploading, listed);
+    EXPECT_EQ(uploading->state(), StorageItemState::uploading);
+    EXPECT_EQ(namesOf(*folder->children()), (std::vector<std::string>{"a.txt", "B.txt", "c", "D.txt", "e.txt"}));
+    EXPECT_EQ(std::count(observer->notices.begin(), observer->notices.end(), "replace p B.txt B.txt"), 1);
+
+    // The upload fails: the listed item comes back in its place.
+    ASSERT_TRUE(server().clearFaults());
+    ASSERT_TRUE(upload.wait());
+    EXPECT_TRUE(upload.error);
+    EXPECT_EQ(childNamed(*folder, "B.txt"), listed);
+    EXPECT_EQ(std::count(observer->notices.begin(), observer->notices.end(), "replace p B.txt B.txt"), 2);
 }
 
 TEST_F(AmazonS3ListingTest, ClearingTellsEveryRegistrationWithTheOldList)
