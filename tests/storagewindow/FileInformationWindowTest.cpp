@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "account/AmazonS3CompatibleAccount.h"
@@ -171,6 +172,18 @@ protected:
             count += record.method == method && record.query == "acl" ? 1 : 0;
         return count;
     }
+    // The one read of the access list has reached the server and its answer is held there,
+    // so a release now finds it.
+    bool aclReadHeld()
+    {
+        const auto log = server().requestLog();
+        return std::count_if(log.begin(), log.end(), [](const auto& record) {
+                   return record.method == "GET" && record.query == "acl";
+               }) == 1 &&
+               std::any_of(log.begin(), log.end(), [](const auto& record) {
+                   return record.method == "GET" && record.query == "acl" && record.status != 0;
+               });
+    }
 
     static bool idle(const FileInformationWindow& window)
     {
@@ -207,7 +220,7 @@ TEST_F(FileInformationWindowTest, HeldReadShowsBusyThenTheReadPermissionOverPlai
               0);
     auto* window = open(object);
 
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return aclRequests("GET") == 1; }));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return aclReadHeld(); }));
     EXPECT_EQ(accessPane(*window), "busy private off- public off- apply disabled");
     EXPECT_TRUE(window->aclConfigrationLabel->isEnabled());
 
@@ -442,7 +455,7 @@ TEST_F(FileInformationWindowTest, ClosingDuringAHeldReadThenReleasingChangesNoth
     ASSERT_GT(server().addFault(aclFault("GET", objectPath(), S3Fault::Action::stall)),
               0);
     QPointer<FileInformationWindow> window = open(object);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return aclRequests("GET") == 1; }));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return aclReadHeld(); }));
     window->close();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return window.isNull(); }));
     EXPECT_EQ(delegate->closed.size(), 1u);
