@@ -32,7 +32,6 @@
 #include "lib/Constants.h"
 #include "lib/StandardUserDefaults.h"
 #include "lib/UT.h"
-#include "platform/FileIO.h"
 #include "vellumcrate/InitializeInfo.h"
 
 extern char** environ;
@@ -328,10 +327,7 @@ void writeSavedState(const fs::path& config, const fs::path& data)
     file.license = file.help = file.opensource = file.download = page;
     file.entry = {page, page};
     file.lastVersion = "1.0.0";
-    std::string content;
-    for (const auto& line : InitializeInfo::lines(file))
-        content += (content.empty() ? "" : "\n") + UT::encode(line);
-    platform::replaceFile(InitializeInfo::filePath(), content);
+    InitializeInfo::writeFile(file);
 
     ::setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
     ::setenv("XDG_DATA_HOME", oldData.c_str(), 1);

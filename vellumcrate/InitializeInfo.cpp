@@ -271,9 +271,13 @@ bool InitializeInfo::load()
 
 void InitializeInfo::save()
 {
-    if (!m_initializeInfoFile)
-        return;
-    const std::vector<std::string> plain = lines(*m_initializeInfoFile);
+    if (m_initializeInfoFile)
+        writeFile(*m_initializeInfoFile);
+}
+
+void InitializeInfo::writeFile(const InitializeInfoFile& file)
+{
+    const std::vector<std::string> plain = lines(file);
     std::string content;
     for (std::size_t i = 0; i < plain.size(); ++i) {
         if (i > 0)

@@ -84,6 +84,8 @@ public:
     // Writes the record to the cache file, or nothing without one. Failures are silent
     // and leave the old file.
     virtual void save();
+    // Writes `file` to the cache file as save() does.
+    static void writeFile(const InitializeInfoFile& file);
 
     // Starts the download unless one runs, and queues the completion: at the front when
     // inFront, else at the end. When the request ends, every queued completion is called

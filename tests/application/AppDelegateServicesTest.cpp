@@ -121,10 +121,7 @@ void writeInformation()
     file.entry = {page("vellumcrate"), page("zephra")};
     file.download = page("download");
     file.lastVersion = "1.0.0";
-    std::string content;
-    for (const auto& line : InitializeInfo::lines(file))
-        content += (content.empty() ? "" : "\n") + UT::encode(line);
-    platform::replaceFile(InitializeInfo::filePath(), content);
+    InitializeInfo::writeFile(file);
 }
 
 TEST_F(AppDelegateServicesTest, PagesOpenTheAddressOfTheInterfaceLanguageOnlyOnceInformationIsHeld)

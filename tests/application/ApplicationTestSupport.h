@@ -79,10 +79,7 @@ inline void writeInitializeInfoCache()
     file.license = file.help = file.opensource = file.download = page;
     file.entry = {page, page};
     file.lastVersion = "1.0.0";
-    std::string content;
-    for (const auto& line : InitializeInfo::lines(file))
-        content += (content.empty() ? "" : "\n") + UT::encode(line);
-    platform::replaceFile(InitializeInfo::filePath(), content);
+    InitializeInfo::writeFile(file);
 }
 
 inline std::filesystem::path logFile() { return SystemInfos::applicationDataPath() + "/log/quillmere.log"; }
