@@ -17,6 +17,7 @@
 #include "lib/SystemInfos.h"
 #include "lib/view/Window.h"
 #include "platform/Dispatch.h"
+#include "support/Sheets.h"
 #include "support/TestSupport.h"
 
 using namespace accountwindow;
@@ -47,15 +48,7 @@ std::shared_ptr<History> makeEntry(const std::string& accountID)
                                      std::nullopt);
 }
 
-// The sheets open on the controller's window.
-std::vector<QMessageBox*> sheets(QWidget* window)
-{
-    std::vector<QMessageBox*> found;
-    for (QMessageBox* box : window->findChildren<QMessageBox*>())
-        if (box->isVisible())
-            found.push_back(box);
-    return found;
-}
+using testsupport::sheets;
 
 // Runs everything queued on the main queue so far.
 void drainMainQueue()

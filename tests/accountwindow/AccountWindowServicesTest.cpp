@@ -20,6 +20,7 @@
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
 #include "support/MemoryStorage.h"
+#include "support/Sheets.h"
 #include "tests/accountwindow/AccountListsSupport.h"
 #include "tests/accountwindow/HistoryTestSupport.h"
 
@@ -90,14 +91,7 @@ public:
     void markClosed() { m_closed = true; }
 };
 
-std::vector<QMessageBox*> sheets(QWidget* window)
-{
-    std::vector<QMessageBox*> found;
-    for (QMessageBox* box : window->findChildren<QMessageBox*>())
-        if (box->isVisible())
-            found.push_back(box);
-    return found;
-}
+using testsupport::sheets;
 
 class AccountWindowServicesTest : public testsupport::TempHomeTest {
 protected:

@@ -92,6 +92,15 @@ protected:
         return icon;
     }
 
+    // Starts the program on the private display and waits until it has set itself up.
+    bool startProgram()
+    {
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+        program.setProcessEnvironment(environment);
+        program.start(QUILLMERE_PROGRAM, QStringList());
+        return testsupport::pumpUntil([&] { return isInitialized(); }, 30s);
+    }
+
     bool isInitialized()
     {
         for (const auto& line : apptest::readLog())
@@ -108,10 +117,7 @@ protected:
 
 TEST_F(XvfbTrayTest, NothingShowsUntilTheTrayIconIsClickedThenTheWindowHangsBelowIt)
 {
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
-    program.setProcessEnvironment(environment);
-    program.start(QUILLMERE_PROGRAM, QStringList());
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return isInitialized(); }, 30s));
+    ASSERT_TRUE(startProgram());
 
     const QRect icon = dockedIcon();
     ASSERT_TRUE(icon.isValid());
@@ -132,10 +138,7 @@ TEST_F(XvfbTrayTest, NothingShowsUntilTheTrayIconIsClickedThenTheWindowHangsBelo
 
 TEST_F(XvfbTrayTest, TheIconsContextMenuIsTheApplicationMenuWhoseQuitEndsTheProgram)
 {
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
-    program.setProcessEnvironment(environment);
-    program.start(QUILLMERE_PROGRAM, QStringList());
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return isInitialized(); }, 30s));
+    ASSERT_TRUE(startProgram());
     const QRect icon = dockedIcon();
     ASSERT_TRUE(icon.isValid());
 

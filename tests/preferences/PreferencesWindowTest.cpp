@@ -20,6 +20,7 @@
 #include "lib/view/Window.h"
 #include "preferences/PreferencesApplication.h"
 #include "preferences/PreferencesWindow.h"
+#include "support/Sheets.h"
 #include "support/TestSupport.h"
 #include "vellumcrate/InitializeInfo.h"
 
@@ -81,14 +82,7 @@ QString versionText(Language language)
                                                                  {{"@VERSION", BundleVersion::shortVersion()}}));
 }
 
-std::vector<QMessageBox*> sheets(QWidget* window)
-{
-    std::vector<QMessageBox*> found;
-    for (QMessageBox* box : window->findChildren<QMessageBox*>())
-        if (box->isVisible())
-            found.push_back(box);
-    return found;
-}
+using testsupport::sheets;
 
 QAbstractButton* buttonTitled(QMessageBox* box, StringID id)
 {
