@@ -1,6 +1,7 @@
 #include "s3storage/AmazonS3StorageRootItem.h"
 
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "Bucketry/S3EndPoints.h"
@@ -378,8 +379,11 @@ std::vector<std::shared_ptr<AmazonS3StorageBucketItem>> AmazonS3StorageRootItem:
 
 std::optional<std::string> AmazonS3StorageRootItem::publicHost(const S3Bucket& s3Bucket) const
 {
-    if (m_s3->isCompatible())
-        return m_s3->endPoint();
+    if (m_s3->isCompatible()) {
+        // The address must reach the service: a port the endpoint names stays.
+        const auto& port = m_s3->s3Info().port;
+        return port ? m_s3->endPoint() + ":" + std::to_string(*port) : m_s3->endPoint();
+    }
     const std::string regionName = s3Bucket.regionName();
     for (const S3EndPoint& endPoint : S3EndPoints())
         if (endPoint.regionName == regionName)

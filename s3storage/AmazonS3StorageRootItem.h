@@ -93,8 +93,8 @@ public:
         const std::vector<std::shared_ptr<S3Bucket>>& s3Buckets);
 
     // The host of the bucket's public object addresses: a compatible service's
-    // configured host (without its port), for Amazon S3 the host of the bucket's
-    // region; none for a region missing from the table.
+    // configured host, with the port its endpoint names, for Amazon S3 the host of
+    // the bucket's region; none for a region missing from the table.
     std::optional<std::string> publicHost(const S3Bucket& s3Bucket) const;
 
     // The bucket-creation dialogs per interface language (en, ja), built once per

@@ -190,40 +190,54 @@ TEST(AmazonS3StorageItem, AnObjectWhoseParentWasReleasedStandsAlone)
     EXPECT_EQ(object->root(), tree.root);
 }
 
-TEST(AmazonS3StorageItem, PublicURL)
+TEST(AmazonS3StorageItem, PublicURLKeepsTheItemsPath)
 {
-    {
-        const Tree tree = makeTree(true, "http://h:9000");
-        const auto folder = tree.bucket->makeChildItem(tree.root, S3File(true, "x"), tree.bucket, tree.s3Bucket);
-        const auto object = folder->makeChildItem(tree.root, S3File(false, "a b.txt"), folder, tree.s3Bucket);
-        // The configured host without its port.
-        EXPECT_EQ(object->publicURL(false), "http://h/bk/x/a%20b.txt");
-        EXPECT_EQ(object->publicURL(true), "https://h/bk/x/a%20b.txt");
-        EXPECT_EQ(folder->publicURL(true), "https://h/bk/x/");
-        EXPECT_EQ(tree.bucket->publicURL(true), "https://h/bk/");
-        EXPECT_EQ(tree.root->publicURL(true), "");
-        EXPECT_EQ(tree.root->publicURL(false), "");
-    }
-    {
-        const Tree tree = makeTree(false, "s3.amazonaws.com", "eu-west-1");
-        EXPECT_EQ(tree.root->publicHost(*tree.s3Bucket), "s3-eu-west-1.amazonaws.com");
-        EXPECT_EQ(tree.object->publicURL(true), "https://s3-eu-west-1.amazonaws.com/bk/a/b.txt");
-        EXPECT_EQ(tree.object->publicURL(false), "http://s3-eu-west-1.amazonaws.com/bk/a/b.txt");
-    }
-    {
-        const Tree tree = makeTree(false, "s3.amazonaws.com", "us-east-1");
-        EXPECT_EQ(tree.object->publicURL(true), "https://s3.amazonaws.com/bk/a/b.txt");
-    }
-    {
-        // A region missing from the table has no known host: no address at all.
-        const Tree tree = makeTree(false, "s3.amazonaws.com", "xx-nowhere-1");
-        EXPECT_EQ(tree.root->publicHost(*tree.s3Bucket), std::nullopt);
-        EXPECT_EQ(tree.object->publicURL(true), "");
-    }
-    {
-        // A compatible service answers its own host whatever the bucket's region.
-        const Tree tree = makeTree(true, "https://store.example:8443", "eu-west-1");
-        EXPECT_EQ(tree.object->publicURL(true), "https://store.example/bk/a/b.txt");
+    const Tree tree = makeTree(true, "http://h");
+    const auto folder = tree.bucket->makeChildItem(tree.root, S3File(true, "x"), tree.bucket, tree.s3Bucket);
+    const auto object = folder->makeChildItem(tree.root, S3File(false, "a b.txt"), folder, tree.s3Bucket);
+    EXPECT_EQ(object->publicURL(false), "http://h/bk/x/a%20b.txt");
+    EXPECT_EQ(object->publicURL(true), "https://h/bk/x/a%20b.txt");
+    EXPECT_EQ(folder->publicURL(true), "https://h/bk/x/");
+    EXPECT_EQ(tree.bucket->publicURL(true), "https://h/bk/");
+    EXPECT_EQ(tree.root->publicURL(true), "");
+    EXPECT_EQ(tree.root->publicURL(false), "");
+}
+
+TEST(AmazonS3StorageItem, PublicURLOfAnObject)
+{
+    struct Case {
+        const char* label;
+        bool isCompatible;
+        const char* endPoint;
+        const char* bucketRegion;
+        const char* host;  // "": no address
+    };
+    const Case cases[] = {
+        {"compatible, http with a port", true, "http://s3.localhost:39943", "us-east-1", "s3.localhost:39943"},
+        {"compatible, https with a port", true, "https://store.example:8443", "eu-west-1", "store.example:8443"},
+        {"compatible, http without a port", true, "http://store.example", "us-east-1", "store.example"},
+        {"compatible, https without a port", true, "https://store.example", "eu-west-1", "store.example"},
+        {"compatible, host alone", true, "store.example", "us-east-1", "store.example"},
+        {"compatible, a named default port", true, "http://store.example:80", "us-east-1", "store.example:80"},
+        {"compatible, IP literal with a port", true, "http://[::1]:9000", "us-east-1", "[::1]:9000"},
+        {"Amazon, region from the table", false, "s3.amazonaws.com", "eu-west-1", "s3-eu-west-1.amazonaws.com"},
+        {"Amazon, default region", false, "s3.amazonaws.com", "us-east-1", "s3.amazonaws.com"},
+        {"Amazon, endpoint with a port", false, "https://s3.amazonaws.com:443", "eu-west-1", "s3-eu-west-1.amazonaws.com"},
+        {"Amazon, region missing from the table", false, "s3.amazonaws.com", "xx-nowhere-1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Tree tree = makeTree(c.isCompatible, c.endPoint, c.bucketRegion);
+        const std::string host = c.host;
+        if (host.empty()) {
+            EXPECT_EQ(tree.root->publicHost(*tree.s3Bucket), std::nullopt);
+            EXPECT_EQ(tree.object->publicURL(true), "");
+            EXPECT_EQ(tree.object->publicURL(false), "");
+            continue;
+        }
+        EXPECT_EQ(tree.root->publicHost(*tree.s3Bucket), host);
+        EXPECT_EQ(tree.object->publicURL(true), "https://" + host + "/bk/a/b.txt");
+        EXPECT_EQ(tree.object->publicURL(false), "http://" + host + "/bk/a/b.txt");
     }
 }
 
