@@ -30,8 +30,9 @@ public:
     static constexpr const char* HASH_SCHEME = "pbkdf2-sha256";
     // The count each new hash text carries; older texts keep theirs.
     static constexpr int HASH_ITERATIONS = 100000;
-    // A stored count above this never verifies, so a planted text cannot stall the check.
-    static constexpr int MAX_HASH_ITERATIONS = 10000000;
+    // A stored count above this never verifies: the check runs on the GUI thread, and a
+    // planted or damaged text must not stall it for more than a fraction of a second.
+    static constexpr int MAX_HASH_ITERATIONS = 10 * HASH_ITERATIONS;
     static constexpr std::size_t HASH_SALT_BYTES = 16;
     static constexpr std::size_t HASH_BYTES = 32;
 

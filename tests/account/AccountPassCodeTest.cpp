@@ -94,6 +94,26 @@ TEST(AccountPassCode, AHashTextKeepsItsOwnCount)
     EXPECT_FALSE(AccountPassCode::verify("1235", stored, account));
 }
 
+TEST(AccountPassCode, ACountAboveTheCapNeverVerifies)
+{
+    static_assert(AccountPassCode::MAX_HASH_ITERATIONS == 1000000);
+    const ZephraAccount account(AccountBase::makeID());
+    const QByteArray salt("0123456789abcdef");
+    struct Case {
+        int iterations;
+        bool verifies;
+    };
+    const Case cases[] = {
+        {AccountPassCode::MAX_HASH_ITERATIONS, true},
+        {AccountPassCode::MAX_HASH_ITERATIONS + 1, false},
+    };
+    for (const Case& c : cases) {
+        // A true hash at that count: only the cap can refuse it.
+        const std::string stored = hashText("1234", account.id(), c.iterations, salt);
+        EXPECT_EQ(AccountPassCode::verify("1234", stored, account), c.verifies) << stored;
+    }
+}
+
 TEST(AccountPassCode, AMalformedHashTextNeverVerifies)
 {
     const ZephraAccount account(AccountBase::makeID());
@@ -104,7 +124,7 @@ TEST(AccountPassCode, AMalformedHashTextNeverVerifies)
     const std::string saltText = salt.toBase64().toStdString();
     const std::string malformed[] = {
         "pbkdf2-sha256$0$" + saltText + "$" + hash,
-        "pbkdf2-sha256$10000001$" + saltText + "$" + hash,
+        "pbkdf2-sha256$1000001$" + saltText + "$" + hash,
         "pbkdf2-sha256$-1$" + saltText + "$" + hash,
         "pbkdf2-sha256$+1$" + saltText + "$" + hash,
         "pbkdf2-sha256$1 $" + saltText + "$" + hash,
