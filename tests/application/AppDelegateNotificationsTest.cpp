@@ -141,6 +141,33 @@ TEST_F(AppDelegateNotificationsTest, ClickingShowsTheEntryOnlyFromTheAccountList
     EXPECT_FALSE(popover->isShown());
 }
 
+TEST_F(AppDelegateNotificationsTest, SignalsCountOnlyFromTheOwnerOfTheServiceName)
+{
+    delegate->addHistories(account, notifies({{.path = "/b/shown.txt"}}));
+    ASSERT_TRUE(received(1));
+    AccountListViewController* controller = delegate->accountListViewController();
+
+    // Another connection on the bus, which does not own the service's name, claims a click
+    // on notification 1 and its close.
+    QDBusConnection other = bus.connect();
+    sendNotificationSignal(other, "ActionInvoked", {QVariant(uint(1)), QVariant(QStringLiteral("default"))});
+    sendNotificationSignal(other, "NotificationClosed", {QVariant(uint(1)), QVariant(uint(2))});
+    // The bus routes a connection's messages in order: once it answers this call it has
+    // passed both signals on, before anything the service sends from now on.
+    const QDBusMessage answer = other.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    flushSignals();
+    EXPECT_EQ(controller->mode(), Mode::account);
+    EXPECT_FALSE(delegate->popover()->isShown());
+
+    // The service's own click still finds notification 1.
+    service.invokeAction(1, "default");
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return delegate->popover()->isShown(); }));
+    EXPECT_EQ(controller->mode(), Mode::history);
+}
+
 TEST_F(AppDelegateNotificationsTest, AClosedNotificationOrARemovedEntryShowsNothing)
 {
     delegate->addHistories(account, notifies({{.path = "/b/gone.txt"}, {.path = "/b/closed.txt"}}));

@@ -76,6 +76,16 @@ private:
     std::vector<QString> m_names;
 };
 
+// Sends one of the notification service's signals on `connection`, whichever names it owns.
+inline void sendNotificationSignal(QDBusConnection& connection, const char* name, const QList<QVariant>& arguments)
+{
+    auto signal = QDBusMessage::createSignal(QString::fromLatin1(DBusUserNotificationCenter::PATH),
+                                             QString::fromLatin1(DBusUserNotificationCenter::INTERFACE),
+                                             QString::fromLatin1(name));
+    signal.setArguments(arguments);
+    EXPECT_TRUE(connection.send(signal));
+}
+
 // org.freedesktop.Notifications on a connection of its own: answers GetCapabilities with
 // the given list and every Notify with a new id (1, 2, ...), keeps what each Notify
 // carried, and sends the service's signals when told.
@@ -124,20 +134,17 @@ public:
     QString introspect(const QString&) const override { return {}; }
 
     // The user invoked the action of the notification with that id (a click: "default").
-    void invokeAction(uint id, const QString& key) { emitSignal("ActionInvoked", {QVariant(id), QVariant(key)}); }
-    // The notification went away (reason 2: dismissed by the user).
-    void closeNotification(uint id) { emitSignal("NotificationClosed", {QVariant(id), QVariant(uint(2))}); }
-
-private:
-    void emitSignal(const char* name, const QList<QVariant>& arguments)
+    void invokeAction(uint id, const QString& key)
     {
-        auto signal = QDBusMessage::createSignal(QString::fromLatin1(DBusUserNotificationCenter::PATH),
-                                                 QString::fromLatin1(DBusUserNotificationCenter::INTERFACE),
-                                                 QString::fromLatin1(name));
-        signal.setArguments(arguments);
-        EXPECT_TRUE(m_connection.send(signal));
+        sendNotificationSignal(m_connection, "ActionInvoked", {QVariant(id), QVariant(key)});
+    }
+    // The notification went away (reason 2: dismissed by the user).
+    void closeNotification(uint id)
+    {
+        sendNotificationSignal(m_connection, "NotificationClosed", {QVariant(id), QVariant(uint(2))});
     }
 
+private:
     QDBusConnection m_connection;
     const QStringList m_capabilities;
     mutable std::mutex m_mutex;
