@@ -7,6 +7,7 @@
 #include "application/AboutWindow.h"
 #include "application/AgreementWebModule.h"
 #include "application/AppDelegate.h"
+#include "application/ApplicationIdentity.h"
 #include "application/FeedbackWindow.h"
 #include "application/InitializeInfoDownloadWindow.h"
 #include "application/PreferencesWindowServices.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
         AgreementWebModule::load();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    applyApplicationIdentity();
     QtMainQueueDriver::install();
 
     const auto delegate = std::make_shared<AppDelegate>();
