@@ -50,7 +50,7 @@ public:
     };
     // Lists folder `dir` with the relative prefix `prefix` (both ending with "/") in
     // pre-order, every folder before its content, names in the order the folder gives.
-    Error collectFiles(const std::string& dir, const std::string& prefix, Links links, std::vector<File>& files) const;
+    static Error collectFiles(const std::string& dir, const std::string& prefix, Links links, std::vector<File>& files);
     // Removes the installed bundle's content, deepest first, and the bundle's own folder
     // when `withBundleDir`. Nothing installed is no error.
     Error removeBundle(bool withBundleDir, const Progress& progress);

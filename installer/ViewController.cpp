@@ -14,6 +14,7 @@
 
 #include "installer/BundleJobs.h"
 #include "installer/CommandLineOption.h"
+#include "installer/DesktopFiles.h"
 #include "installer/InstallerLogger.h"
 
 namespace installer {
@@ -204,7 +205,9 @@ void ViewController::install(const std::string& sourceDir)
 {
     installerLogger().log("install bundle", Level::normal);
     BundleJobs jobs(applicationDir, bundleDir, [this](const std::string& line) { appendResult(line); });
-    const auto error = jobs.install(sourceDir, [this](size_t step, size_t count) { setProgress(double(step + 1) / double(count)); });
+    auto error = jobs.install(sourceDir, [this](size_t step, size_t count) { setProgress(double(step + 1) / double(count)); });
+    if (!error)
+        error = desktopFiles(jobs.installedPath()).lay();
     if (error)
         fail(*error);
     else
@@ -215,11 +218,20 @@ void ViewController::uninstall()
 {
     installerLogger().log("uninstall bundle", Level::normal);
     BundleJobs jobs(applicationDir, bundleDir, [this](const std::string& line) { appendResult(line); });
-    const auto error = jobs.uninstall([this](size_t step, size_t count) { setProgress(double(step + 1) / double(count)); });
+    // The desktop's copies first: the tree names them.
+    auto error = desktopFiles(jobs.installedPath()).remove();
+    if (!error)
+        error = jobs.uninstall([this](size_t step, size_t count) { setProgress(double(step + 1) / double(count)); });
     if (error)
         fail(*error);
     else
         succeed();
+}
+
+DesktopFiles ViewController::desktopFiles(const std::string& treePath)
+{
+    return DesktopFiles(treePath, m_settings.desktopDataDir, m_settings.iconCacheProgram,
+                        [this](const std::string& line) { appendResult(line); });
 }
 
 void applicationWillTerminate()

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "installer/DesktopFiles.h"
 #include "installer/MountInfo.h"
 #include "lib/InstallLayout.h"
 
@@ -29,6 +30,8 @@ namespace installer {
 
 struct InstallerSettings {
     std::string applicationDir = installlayout::APPLICATION_DIR;  // ends with "/"
+    std::string desktopDataDir = installlayout::DESKTOP_DATA_DIR;  // ends with "/"
+    std::string iconCacheProgram = installlayout::ICON_CACHE_PROGRAM;
     std::chrono::milliseconds completionWait {1000};
     std::chrono::milliseconds ejectPause {5000};
     std::string mountInfoPath = MOUNT_INFO_PATH;
@@ -81,6 +84,7 @@ private:
     void succeed();
     void fail(const std::string& errorText);
 
+    DesktopFiles desktopFiles(const std::string& treePath);
     void startJob(std::function<void()> job);
     // Runs `block` on the main thread and waits for it; directly when already there.
     void onMainThread(const std::function<void()>& block);

@@ -13,4 +13,13 @@ inline constexpr const char* APPLICATION_PATH_IN_ROOT = "bin/quillmere";
 inline constexpr const char* INSTALLER_PATH_IN_ROOT = "libexec/quillmereinstaller";
 inline constexpr const char* HELPER_PATH_IN_ROOT = "libexec/quillmerelaunchhelper";
 
+// The tree's desktop entry and icons lie below SHARE_IN_ROOT in the XDG folders the
+// desktop reads; an install lays them into DESKTOP_DATA_DIR, where menus find them.
+inline constexpr const char* SHARE_IN_ROOT = "share/";
+inline constexpr const char* DESKTOP_DATA_DIR = "/usr/share/";  // ends with "/"
+inline constexpr const char* DESKTOP_ENTRY_FOLDER = "applications";
+inline constexpr const char* ICON_THEME_FOLDER = "icons/hicolor";
+// gtk-update-icon-cache, as Debian installs it: run by the installer as root, so never looked up in PATH.
+inline constexpr const char* ICON_CACHE_PROGRAM = "/usr/bin/gtk-update-icon-cache";
+
 }  // namespace installlayout

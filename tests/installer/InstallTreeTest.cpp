@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <set>
 
 #include "InstallerTestSupport.h"
+#include "lib/BundleIdentifier.h"
+#include "lib/InstallLayout.h"
 
 using namespace installertest;
 
@@ -125,6 +129,12 @@ protected:
     fs::path tree() const { return image() / "quillmere"; }
     static fs::path buildDir() { return fs::canonical(QUILLMERE_BUILD_DIR); }
 
+    Outcome installBuild() const
+    {
+        return run(QUILLMERE_CMAKE_COMMAND, {"--install", QString::fromStdString(buildDir().string()), "--prefix",
+                                             QString::fromStdString(tree().string())});
+    }
+
     // Every library the files of `root` load is found, in `root`'s own lib/ when the
     // tree holds one of that name, and never in the build, the source or `elsewhere`.
     void expectLoadsOnlyFrom(const fs::path& root, const fs::path& elsewhere)
@@ -149,16 +159,14 @@ protected:
 
 TEST_F(InstallTreeTest, InstallLaysOutTheTreeTheInstallerCopies)
 {
-    const Outcome install = run(QUILLMERE_CMAKE_COMMAND,
-                            {"--install", QString::fromStdString(buildDir().string()), "--prefix",
-                             QString::fromStdString(tree().string())});
+    const Outcome install = installBuild();
     ASSERT_EQ(install.status, 0) << install.output;
 
     // The layout: the programs, the resources as built, and lib/.
     EXPECT_EQ(names(tree()), (std::set<std::string> {"bin", "lib", "libexec", "share"}));
     EXPECT_EQ(names(tree() / "bin"), std::set<std::string> {"quillmere"});
     EXPECT_EQ(names(tree() / "libexec"), (std::set<std::string> {"quillmereinstaller", "quillmerelaunchhelper"}));
-    EXPECT_EQ(names(tree() / "share"), std::set<std::string> {"quillmere"});
+    EXPECT_EQ(names(tree() / "share"), (std::set<std::string> {"applications", "icons", "quillmere"}));
     for (const auto* program : {"bin/quillmere", "libexec/quillmereinstaller", "libexec/quillmerelaunchhelper"}) {
         EXPECT_TRUE(isElf(tree() / program)) << program;
         EXPECT_NE(fs::status(tree() / program).permissions() & fs::perms::others_exec, fs::perms::none) << program;
@@ -200,4 +208,65 @@ TEST_F(InstallTreeTest, InstallLaysOutTheTreeTheInstallerCopies)
     EXPECT_TRUE(std::any_of(source.begin(), source.end(), [](const auto& entry) { return entry.second.find(" link ") != std::string::npos; }))
         << "no link in the tree to check";
     expectLoadsOnlyFrom(installed(), image());
+}
+
+// The desktop's view of the installed tree: its entry in the menus and the icon, laid
+// into the desktop's data folder (a scratch root standing for /usr/share/) and
+// taken out again by the uninstall, which leaves what else lies there.
+TEST_F(InstallTreeTest, InstallLaysTheDesktopEntryAndIconsAndUninstallRemovesThem)
+{
+    const Outcome install = installBuild();
+    ASSERT_EQ(install.status, 0) << install.output;
+
+    const std::string entryName = std::string(applicationBundleIdentifier) + ".desktop";
+    const fs::path entry = tree() / "share/applications" / entryName;
+    const Outcome validation = run("desktop-file-validate", {QString::fromStdString(entry.string())});
+    EXPECT_EQ(validation.status, 0) << validation.output;
+    EXPECT_EQ(validation.output, "");
+    const auto lines = splitLines(readFile(entry));
+    const std::string program = std::string(installlayout::APPLICATION_DIR) + installlayout::BUNDLE_DIR + "/" +
+                                installlayout::APPLICATION_PATH_IN_ROOT;
+    for (const std::string& line : {std::string("Type=Application"), std::string("Name=Quillmere"), "Exec=" + program,
+                                    "Icon=" + std::string(applicationBundleIdentifier)})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+
+    std::set<std::string> iconFiles;
+    for (const int size : {16, 22, 24, 32, 48, 64}) {
+        const std::string file = "icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/" +
+                                 applicationBundleIdentifier + ".png";
+        iconFiles.insert(file);
+        EXPECT_EQ(QImage(QString::fromStdString((tree() / "share" / file).string())).size(), QSize(size, size)) << file;
+    }
+    std::set<std::string> laidFiles {"applications/" + entryName};
+    laidFiles.insert(iconFiles.begin(), iconFiles.end());
+
+    // The scratch root as a desktop has it: another program's entry, the theme's index and a
+    // stale icon cache, which the install must rebuild to show the new icon.
+    const fs::path data = desktopDataDir();
+    const std::string theirs = "[Desktop Entry]\nType=Application\nName=Other\nExec=other\n";
+    writeFile(data / "applications/other.desktop", theirs);
+    writeFile(data / "icons/hicolor/index.theme", "[Icon Theme]\nName=Hicolor\n");
+    writeFile(data / "icons/hicolor/icon-theme.cache", "stale");
+    auto window = start({"-install", image().string() + "/"});
+    ASSERT_TRUE(waitClosed(*window));
+    ASSERT_FALSE(window->hasFailed()) << window->resultText->text().toStdString();
+    for (const auto& file : laidFiles) {
+        EXPECT_EQ(readFile(data / file), readFile(tree() / "share" / file)) << file;
+        EXPECT_EQ(fs::status(data / file).permissions(), fs::perms(0644)) << file;
+        const std::string line = " copy " + (data / file).string();
+        EXPECT_NE(window->resultText->text().toStdString().find(line + "\n"), std::string::npos) << line;
+    }
+    const std::string cache = readFile(data / "icons/hicolor/icon-theme.cache");
+    EXPECT_NE(cache.find(applicationBundleIdentifier), std::string::npos) << "icon cache not rebuilt";
+    window.reset();
+
+    window = start({"-uninstall"});
+    ASSERT_TRUE(waitClosed(*window));
+    ASSERT_FALSE(window->hasFailed()) << window->resultText->text().toStdString();
+    EXPECT_FALSE(fs::exists(installed()));
+    for (const auto& file : laidFiles)
+        EXPECT_FALSE(fs::exists(data / file)) << file;
+    EXPECT_EQ(readFile(data / "applications/other.desktop"), theirs);
+    EXPECT_TRUE(fs::exists(data / "icons/hicolor/index.theme"));
+    EXPECT_EQ(readFile(data / "icons/hicolor/icon-theme.cache").find(applicationBundleIdentifier), std::string::npos);
 }

@@ -81,11 +81,14 @@ protected:
     // Where the bundle is installed, standing for /opt/.
     fs::path applicationDir() const { return home.path() / "opt"; }
     fs::path installed() const { return applicationDir() / "quillmere"; }
+    // Where an install lays the desktop entry and icons, standing for /usr/share/.
+    fs::path desktopDataDir() const { return home.path() / "usr/share"; }
 
     installer::InstallerSettings settings() const
     {
         installer::InstallerSettings s;
         s.applicationDir = applicationDir().string() + "/";
+        s.desktopDataDir = desktopDataDir().string() + "/";
         s.completionWait = 10ms;
         s.ejectPause = 20ms;
         return s;
