@@ -1,8 +1,11 @@
 #include "storagewindow/StorageViewDnD.h"
 
+#include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QUrl>
 
 #include "lib/Constants.h"
@@ -30,6 +33,16 @@ void confirmAndRemove(const StorageViewDnD::Items& items, StorageViewAccessor& a
         if (confirmed)
             answering->removeItems(items);
     });
+}
+
+// A file address naming this machine: no host, "localhost" or the machine's name.
+bool isLocalFile(const QUrl& address)
+{
+    if (address.scheme() != QLatin1String("file"))
+        return false;
+    const QString host = address.host();
+    return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
 }
 
 std::vector<StorageViewDnD::DropItem> dropItems(StorageViewDnD::DropType type, const QStringList& texts)
@@ -85,7 +98,37 @@ bool StorageViewDnD::writeItems(const Items& items, QMimeData& data)
         m_draggingItems->push_back(item);
     }
     setPropertyList(data, INTERNAL_TYPE, paths);
+    if (!items.empty())
+        data.setData(DirectSaveMimeData::TYPE, QString::fromStdString(items.front()->displayName()).toUtf8());
     return true;
+}
+
+DirectSaveMimeData* StorageViewDnD::makeDragData(const Items& items, StorageViewAccessor* accessor)
+{
+    // The data goes with its QDrag, a child of the view that shares this object.
+    auto* data = new DirectSaveMimeData([this, accessor](const QUrl& address) {
+        return accessor ? saveDropped(address, *accessor) : DirectSaveMimeData::Answer::error;
+    });
+    writeItems(items, *data);
+    return data;
+}
+
+DirectSaveMimeData::Answer StorageViewDnD::saveDropped(const QUrl& address, StorageViewAccessor& accessor)
+{
+    // The address comes from another program: nothing is written before it proves to
+    // be a file in an existing local folder.
+    // The path, not toLocalFile(), which keeps a named host as a network share.
+    const QString path = address.path(QUrl::FullyDecoded);
+    if (!isLocalFile(address) || !QDir::isAbsolutePath(path) || !m_draggingItems)
+        return DirectSaveMimeData::Answer::error;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return DirectSaveMimeData::Answer::error;
+    const Items items = *m_draggingItems;
+    dragEnded(QUrl::fromLocalFile(folder), items, accessor);
+    // The target took the drag: a move operation at its end removes nothing more.
+    m_draggingItems.reset();
+    return DirectSaveMimeData::Answer::done;
 }
 
 std::vector<std::string> StorageViewDnD::dragEnded(const QUrl& destination, const Items& items,

@@ -1,12 +1,14 @@
 // The drag and drop of a folder view: writes the items of a drag that starts in the
-// view, handles the end of such a drag outside the application, reads what is dropped
+// view, handles the end of such a drag in a file manager's folder, reads what is dropped
 // on the view, chooses the operation and the folder of a drop and carries an accepted
 // drop out through the window's controller. It holds no view: the views hand it the
 // drag data, the target item and their StorageViewAccessor or actions.
 //
-// A drag carries only internal paths (PBOARD_TYPE_DND_INTERNAL); a drop may carry
-// local files (file URLs), a web address (recognised, never accepted) or internal
-// paths, read in that order of precedence.
+// A drag carries the internal paths (PBOARD_TYPE_DND_INTERNAL) and the X Direct Save
+// type with the first item's name, which file managers speaking XDS (Thunar, PCManFM)
+// take: the dragged items are then downloaded into the folder they name. Others take
+// nothing. A drop may carry local files (file URLs), a web address (recognised, never
+// accepted) or internal paths, read in that order of precedence.
 //
 // Ownership: made by a folder view and shared (std::shared_ptr) with its inner table or
 // grid. Main thread only; every operation returns at once.
@@ -19,6 +21,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "storagewindow/DirectSaveMimeData.h"
 
 class QDragMoveEvent;
 class QDropEvent;
@@ -57,12 +61,23 @@ public:
     explicit StorageViewDnD(ModifierProvider modifiers = {});
 
     // Starts a drag of the items: remembers them and puts their internal paths, in
-    // order, into the data. Always true.
+    // order, into the data, and the first item's display name as the XDS suggested
+    // name. Always true.
     bool writeItems(const Items& items, QMimeData& data);
-    // The drag ended in the file system at the destination: the remembered items are
-    // downloaded into that folder, or removed after the user's yes when it is the
-    // Trash. Answers the names of the files made there when one item was dragged.
-    // A destination that is no file URL, or no remembered items, does nothing.
+    // New data for a drag of the items out of the owning view, for a QDrag to own:
+    // written by writeItems, answering an XDS drop through saveDropped with the
+    // accessor (the view's, which outlives the drag; none answers "E").
+    DirectSaveMimeData* makeDragData(const Items& items, StorageViewAccessor* accessor);
+    // A file manager's XDS drop at the address of the file to make: unless it is a
+    // file address on this host in an existing folder, "E" and nothing happens;
+    // otherwise dragEnded with that folder, which ends the drag ("S"). No remembered
+    // items: "E".
+    DirectSaveMimeData::Answer saveDropped(const QUrl& address, StorageViewAccessor& accessor);
+    // The drag ended in the file system at the destination folder: the remembered
+    // items are downloaded into that folder, or removed after the user's yes when it is
+    // the trash's files folder. Answers the names of the files made there when one item
+    // was dragged. A destination that is no file URL, or no remembered items, does
+    // nothing.
     std::vector<std::string> dragEnded(const QUrl& destination, const Items& items, StorageViewAccessor& accessor);
     // The owning view's end of every drag it started: a delete operation (the drop
     // target asked the source to delete) removes the remembered items after the user's

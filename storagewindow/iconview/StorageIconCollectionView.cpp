@@ -320,16 +320,15 @@ void StorageIconCollectionView::startDrag(Qt::DropActions)
     for (const int row : selectedRows())
         if (auto item = m_model->itemAt(row))
             items.push_back(std::move(item));
-    if (items.empty())
+    QMimeData* data = items.empty() || !dragData ? nullptr : dragData(items);
+    if (!data)
         return;
-    auto* data = new QMimeData;
-    m_dnd->writeItems(items, *data);
+    // Qt deletes the drag once the target has finished with it, which may be after
+    // exec: an XDS target asks for its data after the drop.
     QPointer<QDrag> drag = new QDrag(this);
     drag->setMimeData(data);
     const Qt::DropAction operation = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
     const bool outside = !drag || !drag->target();
-    if (drag)
-        drag->deleteLater();
     if (dragEnded)
         dragEnded(operation, outside);
 }

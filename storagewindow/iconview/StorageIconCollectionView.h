@@ -34,6 +34,7 @@
 #include "storagewindow/iconview/StorageIconCollectionViewItemView.h"
 
 class FocusRingView;
+class QMimeData;
 class StorageIconCollectionView;
 class StorageIconCollectionViewAccessor;
 class StorageIconViewModel;
@@ -92,8 +93,10 @@ public:
 
     // Called with the grid after a double click; set by the owner.
     std::function<void(StorageIconCollectionView&)> doubleAction;
+    // Makes the data of a drag of the items, for the drag to own; set by the owner.
+    std::function<QMimeData*(const Items& items)> dragData;
     // Called when a drag started here has ended, with its operation and whether it was
-    // dropped outside the application.
+    // dropped outside the application; its data may still wait for the target.
     std::function<void(Qt::DropAction operation, bool outside)> dragEnded;
 
     // The row's object, or null.

@@ -586,10 +586,7 @@ QMimeData* StorageListModel::mimeData(const QModelIndexList& indexes) const
     }
     if (items.empty() || !m_dragWriter)
         return nullptr;
-    auto data = std::make_unique<QMimeData>();
-    if (!m_dragWriter(items, *data))
-        return nullptr;
-    return data.release();
+    return m_dragWriter(items);
 }
 
 Qt::DropActions StorageListModel::supportedDragActions() const

@@ -32,8 +32,9 @@ class StorageListModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     using Items = std::vector<std::shared_ptr<StorageItem>>;
-    // Writes a drag of the items (in row order) into the data; answers whether to drag.
-    using DragWriter = std::function<bool(const Items& items, QMimeData& data)>;
+    // New data for a drag of the items (in row order), for the caller to own; null for
+    // no drag.
+    using DragWriter = std::function<QMimeData*(const Items& items)>;
 
     explicit StorageListModel(QObject* parent = nullptr);
     ~StorageListModel() override;

@@ -122,15 +122,16 @@ StorageListView::StorageListView(QWidget* parent, StorageViewDelegate* delegate,
     connect(m_outlineView, &QTreeView::expanded, this, &StorageListView::outlineViewExpanded);
     m_model->setTemporaryExpandableItems(&m_temporaryExpandableItems);
 
-    m_model->setDragWriter([this](const Items& items, QMimeData& data) {
-        const bool writes = m_dnd->writeItems(items, data);
-        // The drag's data goes with the drag: that is where its session ends.
+    m_model->setDragWriter([this](const Items& items) -> QMimeData* {
+        DirectSaveMimeData* data = m_dnd->makeDragData(items, m_accessor);
+        // The drag's data goes with the drag, once its target finished (after an XDS
+        // save too): that is where its session ends.
         const int drag = ++m_dragCount;
-        connect(&data, &QObject::destroyed, this, [this, drag] {
+        connect(data, &QObject::destroyed, this, [this, drag] {
             if (drag == m_dragCount)
                 draggingSessionEnded(false);
         });
-        return writes;
+        return data;
     });
 
     ViewUtil::addSubviewFilling(this, m_outlineView);
@@ -465,14 +466,6 @@ void StorageListView::updateTexts()
     m_model->setColumnTitles({text(StringID::storageViewNameColumnTitle), text(StringID::storageViewDateColumnTitle),
                               text(StringID::storageViewSizeColumnTitle), text(StringID::storageViewTypeColumnTitle)});
     reloadData();
-}
-
-std::vector<std::string> StorageListView::namesOfPromisedFilesDroppedAtDestination(const QUrl& destination,
-                                                                                 const Items& items)
-{
-    if (!m_accessor)
-        return {};
-    return m_dnd->dragEnded(destination, items, *m_accessor);
 }
 
 void StorageListView::draggingSessionEnded(bool deleteOperation)

@@ -33,7 +33,6 @@
 #include "storagewindow/StorageView.h"
 #include "storagewindow/listview/StorageListOutlineViewAccessor.h"
 
-class QUrl;
 class StorageListModel;
 class StorageListOutlineView;
 class StorageListTableHeaderView;
@@ -97,9 +96,6 @@ public:
     // Gives the sort column's header cell the direction and every other one none.
     void updateHeaderSortIndicators();
 
-    // The end of a drag of rows into the file system at the destination (Qt knows no
-    // promised files, so whatever takes such a drop calls this): the names made there.
-    std::vector<std::string> namesOfPromisedFilesDroppedAtDestination(const QUrl& destination, const Items& items);
     // The end of a drag of rows: with a delete operation (dropped on a trash) the
     // dragged items are removed after the user's yes; either way they are forgotten.
     void draggingSessionEnded(bool deleteOperation);

@@ -1,11 +1,13 @@
 #include <QMimeData>
 #include <QUrl>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 
 #include "lib/Constants.h"
 #include "lib/view/PasteboardData.h"
 #include "storagewindow/StorageViewDnD.h"
+#include "support/LocalFiles.h"
 #include "support/TestSupport.h"
 #include "tests/storagewindow/StorageCommandTestSupport.h"
 
@@ -218,11 +220,12 @@ protected:
     RecordingCommands accessor;
 };
 
-TEST_F(StorageViewDragTest, AStartedDragCarriesOnlyTheInternalPathsInOrder)
+TEST_F(StorageViewDragTest, AStartedDragCarriesTheInternalPathsInOrderAndTheFirstNameForXds)
 {
     QMimeData first;
     EXPECT_TRUE(dnd.writeItems(tree.list({"f.txt", "B", "alpha"}), first));
-    EXPECT_EQ(first.formats(), QStringList{mimeFormat(INTERNAL)});
+    EXPECT_EQ(first.formats(), (QStringList{mimeFormat(INTERNAL), DirectSaveMimeData::TYPE}));
+    EXPECT_EQ(first.data(DirectSaveMimeData::TYPE), QByteArray("f.txt"));
     EXPECT_EQ(propertyList(first, INTERNAL), (QStringList{"/alpha/A/f.txt", "/alpha/B/", "/alpha/"}));
     ASSERT_TRUE(dnd.draggingItems());
     EXPECT_EQ(*dnd.draggingItems(), tree.list({"f.txt", "B", "alpha"}));
@@ -258,6 +261,70 @@ TEST_F(StorageViewDragTest, ADragEndingInAFolderDownloadsTheDraggedItems)
     EXPECT_FALSE(dnd.draggingItems());
     EXPECT_TRUE(dnd.dragEnded(fileUrl("/tmp/dest"), tree.list({"f.txt"}), accessor).empty());
     EXPECT_TRUE(accessor.calls.empty());
+}
+
+TEST_F(StorageViewDragTest, AnXdsDropActsOnlyOnAFileInAnExistingLocalFolder)
+{
+    using Answer = DirectSaveMimeData::Answer;
+    const auto dest = home.path() / "dest";
+    std::filesystem::create_directories(dest);
+    std::filesystem::create_directories(trash());
+    const std::string address = QUrl::fromLocalFile(QString::fromStdString((dest / "f.txt").string())).toString().toStdString();
+    const struct {
+        const char* name;
+        std::string address;
+        Answer answer;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"a file in a folder", address, Answer::done, {"downloadItems f.txt,B,g.txt to " + dest.string()}},
+        {"the host named", "file://localhost" + (dest / "f.txt").string(), Answer::done,
+         {"downloadItems f.txt,B,g.txt to " + dest.string()}},
+        {"another host", "file://elsewhere.example" + (dest / "f.txt").string(), Answer::error, {}},
+        {"not a file address", "sftp://localhost" + (dest / "f.txt").string(), Answer::error, {}},
+        {"the trash of a file manager", "trash:///f.txt", Answer::error, {}},
+        {"a folder that is not there", "file://" + (dest / "none" / "f.txt").string(), Answer::error, {}},
+        {"a file where the folder should be", "file://" + (dest / "f.txt" / "g").string(), Answer::error, {}},
+        {"nothing written", "", Answer::error, {}},
+        {"the trash's files folder", "file://" + trash() + "/f.txt", Answer::done, {"confirmRemove f.txt,B,g.txt"}},
+    };
+    testsupport::writeFile(dest / "f.txt", StorageBytes{1});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessor.calls.clear();
+        QMimeData dragged;
+        dnd.writeItems(tree.list({"f.txt", "B", "g.txt"}), dragged);
+        EXPECT_EQ(dnd.saveDropped(QUrl(QString::fromStdString(c.address)), accessor), c.answer);
+        EXPECT_EQ(accessor.calls, c.calls);
+        // A target that took the drag ends it; one that did not leaves it to the view.
+        EXPECT_EQ(dnd.draggingItems().has_value(), c.answer != Answer::done);
+    }
+    // No remembered drag: nothing.
+    accessor.calls.clear();
+    dnd.dragSessionEnded(false, accessor);
+    EXPECT_EQ(dnd.saveDropped(QUrl(QString::fromStdString(address)), accessor), Answer::error);
+    EXPECT_TRUE(accessor.calls.empty());
+}
+
+TEST_F(StorageViewDragTest, TheDragDataAnswersATargetOnceThroughTheViewsAccessor)
+{
+    // Off X the address cannot be read: "E", asked once however often the target asks.
+    std::unique_ptr<DirectSaveMimeData> data(dnd.makeDragData(tree.list({"g.txt", "f.txt"}), &accessor));
+    EXPECT_EQ(propertyList(*data, INTERNAL), (QStringList{"/alpha/g.txt", "/alpha/A/f.txt"}));
+    EXPECT_TRUE(data->hasFormat(DirectSaveMimeData::TYPE));
+    EXPECT_EQ(data->data(DirectSaveMimeData::TYPE), QByteArray("E"));
+    EXPECT_EQ(data->data(DirectSaveMimeData::TYPE), QByteArray("E"));
+    EXPECT_TRUE(accessor.calls.empty());
+
+    int asked = 0;
+    DirectSaveMimeData answering([&](const QUrl& address) {
+        ++asked;
+        EXPECT_TRUE(address.isEmpty());
+        return DirectSaveMimeData::Answer::done;
+    });
+    answering.setData(DirectSaveMimeData::TYPE, "name");
+    EXPECT_EQ(answering.data(DirectSaveMimeData::TYPE), QByteArray("S"));
+    EXPECT_EQ(answering.data(DirectSaveMimeData::TYPE), QByteArray("S"));
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(StorageViewDragTest, TheTrashRemovesOnlyAfterTheUsersYes)
