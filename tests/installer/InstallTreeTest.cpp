@@ -226,8 +226,9 @@ TEST_F(InstallTreeTest, InstallLaysTheDesktopEntryAndIconsAndUninstallRemovesThe
     const auto lines = splitLines(readFile(entry));
     const std::string program = std::string(installlayout::APPLICATION_DIR) + installlayout::BUNDLE_DIR + "/" +
                                 installlayout::APPLICATION_PATH_IN_ROOT;
-    for (const std::string& line : {std::string("Type=Application"), std::string("Name=Quillmere"), "Exec=" + program,
-                                    "Icon=" + std::string(applicationBundleIdentifier)})
+    const std::string expected[] = {"Type=Application", "Name=Quillmere", "Exec=" + program,
+                                    "Icon=" + std::string(applicationBundleIdentifier), "StartupWMClass=quillmere"};
+    for (const std::string& line : expected)
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 
     std::set<std::string> iconFiles;
