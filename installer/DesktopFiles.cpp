@@ -39,11 +39,20 @@ bool isOwnFolder(const std::string& shareDir, const std::string& relative)
     return true;
 }
 
-BundleJobs::Error makeFolders(const std::string& path)
+// Makes the folders of `relative` below `dataDir` that are missing, readable by every
+// user whatever the installer's umask.
+BundleJobs::Error makeFolders(const std::string& dataDir, const std::string& relative)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    return ec ? BundleJobs::Error(errorText(path, ec.value())) : std::nullopt;
+    std::filesystem::path path = dataDir;
+    for (const auto& part : std::filesystem::path(relative)) {
+        path /= part;
+        std::error_code ec;
+        if (std::filesystem::create_directory(path, ec))
+            std::filesystem::permissions(path, std::filesystem::perms(0755), ec);
+        if (ec)
+            return errorText(path.string(), ec.value());
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -78,7 +87,7 @@ DesktopFiles::Error DesktopFiles::lay()
     for (const std::string& file : files) {
         const std::string to = m_dataDir + file;
         m_appendResult(" copy " + to);
-        if (auto error = makeFolders(std::filesystem::path(to).parent_path().string()))
+        if (auto error = makeFolders(m_dataDir, std::filesystem::path(file).parent_path().string()))
             return error;
         const std::string partial = to + PARTIAL_SUFFIX;
         ::unlink(partial.c_str());  // a leftover of a crashed run

@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <algorithm>
 #include <set>
+#include <sys/stat.h>
 
 #include "InstallerTestSupport.h"
 #include "lib/BundleIdentifier.h"
@@ -248,9 +249,15 @@ TEST_F(InstallTreeTest, InstallLaysTheDesktopEntryAndIconsAndUninstallRemovesThe
     writeFile(data / "applications/other.desktop", theirs);
     writeFile(data / "icons/hicolor/index.theme", "[Icon Theme]\nName=Hicolor\n");
     writeFile(data / "icons/hicolor/icon-theme.cache", "stale");
+    // The installer may run with a strict umask; the desktop's users must still read them.
+    const mode_t umask = ::umask(077);
     auto window = start({"-install", image().string() + "/"});
-    ASSERT_TRUE(waitClosed(*window));
+    const bool closed = waitClosed(*window);
+    ::umask(umask);
+    ASSERT_TRUE(closed);
     ASSERT_FALSE(window->hasFailed()) << window->resultText->text().toStdString();
+    for (const auto& folder : {"icons/hicolor/16x16", "icons/hicolor/16x16/apps", "icons/hicolor/64x64/apps"})
+        EXPECT_EQ(fs::status(data / folder).permissions(), fs::perms(0755)) << folder;
     for (const auto& file : laidFiles) {
         EXPECT_EQ(readFile(data / file), readFile(tree() / "share" / file)) << file;
         EXPECT_EQ(fs::status(data / file).permissions(), fs::perms(0644)) << file;

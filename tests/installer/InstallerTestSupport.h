@@ -75,6 +75,7 @@ protected:
     {
         installer::resetInstallerLogger(logPath().string());
         fs::create_directories(applicationDir());
+        fs::create_directories(desktopDataDir());
     }
 
     fs::path logPath() const { return home.path() / "installer.log"; }
