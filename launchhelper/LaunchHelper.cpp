@@ -88,7 +88,7 @@ int run(const std::vector<std::string>& arguments, const std::string& ownPath, c
         double waited = 0.0;
         // A sum of 0.1 steps stays just below 10.0 after one hundred of them, so this
         // sleeps 101 times before it gives up.
-        while (environment.isRunning() && waited < RELAUNCH_WAIT_LIMIT_SECONDS) {
+        while (environment.isRunning() && waited < installlayout::RELAUNCH_WAIT_LIMIT_SECONDS) {
             if (environment.sleep)
                 environment.sleep(RELAUNCH_WAIT_STEP);
             else

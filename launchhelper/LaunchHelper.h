@@ -1,6 +1,6 @@
 // The launch helper's job: start the application at login unless it runs, or, asked
-// with "-relaunch", wait up to about 10 seconds for the running one to quit and then
-// start it. It runs on the main thread alone and keeps nothing but its log.
+// with "-relaunch", wait up to about 10 seconds (installlayout::RELAUNCH_WAIT_LIMIT_SECONDS)
+// for the running one to quit and then start it. It runs on the main thread alone and keeps nothing but its log.
 #pragma once
 
 #include <chrono>
@@ -18,7 +18,6 @@ inline constexpr const char* MAIN_APPLICATION_BUNDLE_ID = applicationBundleIdent
 
 inline constexpr auto RELAUNCH_WAIT_STEP = std::chrono::milliseconds(100);
 inline constexpr double RELAUNCH_WAIT_STEP_SECONDS = 0.1;
-inline constexpr double RELAUNCH_WAIT_LIMIT_SECONDS = 10.0;
 
 // Whether the application holds its instance lock: a non-blocking probe that lets go
 // at once. No runtime folder, or no lock file, means it does not run.

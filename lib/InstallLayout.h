@@ -1,5 +1,6 @@
 // The install tree's layout, which the application, the installer and the launch helper
-// share: where the programs lie below its root, and where an install puts the tree.
+// share: where the programs lie below its root, and where an install puts the tree; and
+// how long the launch helper, asked to relaunch, waits for the running application to quit.
 // Header-only, so the helper programs use it without linking the foundation.
 #pragma once
 
@@ -21,5 +22,8 @@ inline constexpr const char* DESKTOP_ENTRY_FOLDER = "applications";
 inline constexpr const char* ICON_THEME_FOLDER = "icons/hicolor";
 // gtk-update-icon-cache, as Debian installs it: run by the installer as root, so never looked up in PATH.
 inline constexpr const char* ICON_CACHE_PROGRAM = "/usr/bin/gtk-update-icon-cache";
+
+// Past this the helper gives up and starts nothing while the application still runs.
+inline constexpr double RELAUNCH_WAIT_LIMIT_SECONDS = 10.0;
 
 }  // namespace installlayout

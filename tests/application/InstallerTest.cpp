@@ -13,12 +13,15 @@
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "application/AppDelegate.h"
 #include "application/ApplicationTestSupport.h"
 #include "application/Installer.h"
 #include "lib/BundleIdentifier.h"
+#include "lib/InstallLayout.h"
 #include "platform/Dispatch.h"
 #include "preferences/InstanceSocketClient.h"
 #include "support/LogCapture.h"
@@ -513,9 +516,57 @@ TEST_F(InstallerTest, StartUpFromTheImageInstallsInsteadOfStarting)
     }
 }
 
+// The processes of this one's children: from /proc, those whose parent it is.
+std::vector<pid_t> childProcesses()
+{
+    std::vector<pid_t> children;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        // "pid (name) state ppid ...", where the name may hold blanks and parentheses.
+        const auto nameEnd = stat.rfind(')');
+        if (nameEnd == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(nameEnd + 1));
+        char state = 0;
+        pid_t parent = 0;
+        if (fields >> state >> parent && parent == ::getpid())
+            children.push_back(pid_t(std::stol(name)));
+    }
+    return children;
+}
+
+// While it lives, this process adopts what its children leave behind (the launch helper,
+// which is started detached, and the application the helper starts detached in turn);
+// at its end it kills and reaps every child left, so no instance outlives the test,
+// whichever check failed.
+class AdoptedProcesses {
+public:
+    AdoptedProcesses() { EXPECT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+    ~AdoptedProcesses()
+    {
+        // In rounds: a helper killed while it starts the application hands that down to us.
+        for (auto children = childProcesses(); !children.empty(); children = childProcesses()) {
+            for (const pid_t child : children)
+                ::kill(child, SIGKILL);
+            for (const pid_t child : children)
+                ::waitpid(child, nullptr, 0);
+        }
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+    AdoptedProcesses(const AdoptedProcesses&) = delete;
+    AdoptedProcesses& operator=(const AdoptedProcesses&) = delete;
+};
+
 TEST_F(InstallerTest, RelaunchStartsTheApplicationAgainOnceItQuit)
 {
     apptest::PrivateRuntime runtime;
+    // Ends before the runtime folder goes: the helper's start must not run on without its socket.
+    AdoptedProcesses adopted;
     apptest::writeInitializeInfoCache();
     const auto startLines = [] {
         int count = 0;
@@ -541,10 +592,13 @@ TEST_F(InstallerTest, RelaunchStartsTheApplicationAgainOnceItQuit)
     places.bundlePath = fs::path(QUILLMERE_PROGRAM).parent_path().parent_path().string();
     Installer(places).relaunch();
     InstanceSocketClient::send(socket, InstanceGuard::QUIT, false);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return first.state() == QProcess::NotRunning; }, 30s));
+    // The helper waits this long for the running copy to quit; past it no second start comes.
+    const auto helperLimit = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::duration<double>(installlayout::RELAUNCH_WAIT_LIMIT_SECONDS));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return first.state() == QProcess::NotRunning; }, helperLimit));
     EXPECT_EQ(first.exitCode(), 0);
 
-    // The helper's start, which is not our child, ends through its socket.
+    // The helper starts it within a step of the quit; its start-up takes what the first's did.
     ASSERT_TRUE(testsupport::pumpUntil([&] { return startLines() == 2; }, 30s));
     InstanceSocketClient::send(socket, InstanceGuard::QUIT, false);
     EXPECT_TRUE(testsupport::pumpUntil([&] { return exitLines() == 2; }, 30s));
