@@ -73,13 +73,10 @@ void MultiStoragesCopyOrMoveRequest::execute(Completion completion)
     prepare();
 }
 
-void MultiStoragesCopyOrMoveRequest::cancel()
+void MultiStoragesCopyOrMoveRequest::stopSteps()
 {
-    if (m_state == State::completed)
-        return;
-    if (m_currentRequest)
-        m_currentRequest->cancel();
-    cancelResolution(m_state == State::preparing);
+    StorageCopyRequestBase::stopSteps();
+    cancelResolution();
     for (const auto& entry : m_copyRequests) {
         if (entry.request && !entry.done)
             entry.request->cancel();

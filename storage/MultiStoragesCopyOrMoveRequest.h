@@ -47,10 +47,10 @@ public:
     // Per entry 100 when done, else the child's progress; the mean; 0 without entries.
     double progress() const override;
     void execute(Completion completion) override;
-    // Cancels the running child, a resolution's listing and every child not done.
-    void cancel() override;
 
 protected:
+    // Cancels the running child, a resolution's listing and every child not done.
+    void stopSteps() override;
     virtual void prepare();
     virtual void makeNextCopyRequest();
     virtual void executeNextCopyRequest();
@@ -63,6 +63,7 @@ private:
     void endLater(std::optional<StorageError> error) override { completeLater(std::move(error)); }
     // A folder copy for a folder, a file copy for a file, into the destination.
     void addResolved(std::shared_ptr<StorageItem> item, std::shared_ptr<StorageItem> root) override;
+    bool canceled() const override { return isCanceled(); }
 
     const std::optional<std::string> m_toLocalFolderPath;
     std::shared_ptr<StorageItem> m_toStorageRootItem;

@@ -55,7 +55,9 @@ void MultiStoragesDeleteRequest::cancel()
         return;
     if (m_currentRequest)
         m_currentRequest->cancel();
-    cancelResolution(m_state == State::preparing);
+    cancelResolution();
+    if (m_state == State::preparing)
+        m_canceled = true;
 }
 
 void MultiStoragesDeleteRequest::prepare()

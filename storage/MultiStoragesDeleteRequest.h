@@ -56,8 +56,11 @@ private:
     void endLater(std::optional<StorageError> error) override { completeLater(std::move(error)); }
     // Asks the item for its own delete request.
     void addResolved(std::shared_ptr<StorageItem> item, std::shared_ptr<StorageItem> root) override;
+    bool canceled() const override { return m_canceled; }
 
     const bool m_notifies;
+    // Kept while resolving: between two resolutions nothing runs that a cancel could stop.
+    bool m_canceled = false;
     std::vector<DeleteRequest> m_deleteRequests;
     std::size_t m_deleteRequestsIndex = 0;
 };

@@ -31,7 +31,7 @@ bool MultiStoragesRequestSteps::reducePaths()
 
 bool MultiStoragesRequestSteps::endIfCanceled()
 {
-    if (!m_canceled)
+    if (!canceled())
         return false;
     endLater(StorageError(StorageError::Code::canceled, ""));
     return true;
@@ -78,10 +78,8 @@ void MultiStoragesRequestSteps::runInTurn(const std::shared_ptr<StorageRequest>&
     });
 }
 
-void MultiStoragesRequestSteps::cancelResolution(bool preparing)
+void MultiStoragesRequestSteps::cancelResolution()
 {
     if (m_internalPathToStorageItem)
         m_internalPathToStorageItem->cancel();
-    if (preparing)
-        m_canceled = true;
 }

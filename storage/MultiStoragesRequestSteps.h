@@ -37,11 +37,13 @@ protected:
     // A path was resolved: make its sub-request (not run yet) and keep `root`, which
     // holds the item's parents.
     virtual void addResolved(std::shared_ptr<StorageItem> item, std::shared_ptr<StorageItem> root) = 0;
+    // A cancel that the next step must honour came.
+    virtual bool canceled() const = 0;
 
     // Reduces m_paths. A list that named something and reduces to nothing ("/" or "")
     // ends the request as invalidPath, and the answer is false.
     bool reducePaths();
-    // A cancel kept while resolving ends the request as canceled; the answer is true.
+    // When canceled() ends the request as canceled; the answer is true.
     bool endIfCanceled();
     // One turn of the resolution: the path at m_pathIndex is resolved and handed to
     // addResolved, then in a later turn the index moves on and `next` runs. A path
@@ -52,16 +54,14 @@ protected:
     // then an error ends the request, and without one `next` runs at once.
     void runInTurn(const std::shared_ptr<StorageRequest>& request, std::function<void()> ended,
                    std::function<void()> next);
-    // Cancels a resolution under way; while preparing, keeps the cancel for the next
-    // turn, since between two resolutions nothing runs that it could stop.
-    void cancelResolution(bool preparing);
+    // Cancels a resolution under way.
+    void cancelResolution();
 
     std::vector<std::string> m_paths;
     const bool m_fromLocalFiles;
     const std::shared_ptr<InternalPathToStorageItemAccessor> m_accessor;
     std::size_t m_pathIndex = 0;
     std::shared_ptr<InternalPathToStorageItem> m_internalPathToStorageItem;
-    bool m_canceled = false;  // while preparing
 
 private:
     std::shared_ptr<MultiStoragesRequestSteps> steps();

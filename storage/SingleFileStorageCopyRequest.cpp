@@ -99,13 +99,9 @@ void SingleFileStorageCopyRequest::execute(Completion completion)
     resolveToFolderItem();
 }
 
-void SingleFileStorageCopyRequest::cancel()
+void SingleFileStorageCopyRequest::stopSteps()
 {
-    if (m_state == State::completed)
-        return;
-    m_canceledByUser = true;
-    if (m_currentRequest)
-        m_currentRequest->cancel();
+    StorageCopyRequestBase::stopSteps();
     if (m_internalPathToStorageItem)
         m_internalPathToStorageItem->cancel();
     if (m_proxyStream)
@@ -137,6 +133,9 @@ void SingleFileStorageCopyRequest::resolveToFolderItem()
                 return;
             }
             me->m_internalPathToStorageItem.reset();
+            // A local path's listings cannot be stopped: the cancel shows only here.
+            if (me->completeIfCanceled())
+                return;
             me->m_toFolderItem = std::move(item);
             me->m_toFolderRootItem = std::move(root);
             me->prepareCopy();
@@ -221,7 +220,10 @@ void SingleFileStorageCopyRequest::finishCopy()
                                                       + " of " + std::to_string(size) + " bytes"));
         }
     }
-    if (m_uploadStorageError || m_downloadStorageError || !m_moves) {
+    // Copied whole, though canceled: the move ends there and the source stays.
+    if (m_moves && isCanceled() && !m_uploadStorageError && !m_downloadStorageError)
+        m_deleteStorageError = StorageError(StorageError::Code::canceled, "");
+    if (m_uploadStorageError || m_downloadStorageError || m_deleteStorageError || !m_moves) {
         complete();
         return;
     }
@@ -235,7 +237,7 @@ void SingleFileStorageCopyRequest::finishCopy()
 
 void SingleFileStorageCopyRequest::complete()
 {
-    const bool stoppedByDownload = m_uploadStorageError && m_uploadStorageError->isCanceled() && !m_canceledByUser
+    const bool stoppedByDownload = m_uploadStorageError && m_uploadStorageError->isCanceled() && !isCanceled()
         && m_downloadStorageError;
     if (m_uploadStorageError && !stoppedByDownload)
         completeLater(m_uploadStorageError);

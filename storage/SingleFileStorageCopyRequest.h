@@ -48,11 +48,12 @@ public:
     // 100 once the upload completed, else the upload's progress, 0 before it exists.
     double progress() const override;
     void execute(Completion completion) override;
-    // Stops what runs: the listing, the resolution, the transfer (the pipe fails) or
-    // the delete. While the overwrite question is open nothing stops.
-    void cancel() override;
 
 protected:
+    // Stops what runs: the listing, the resolution, the transfer (the pipe fails) or
+    // the delete. A move canceled during a transfer that still succeeded keeps its
+    // source.
+    void stopSteps() override;
     virtual void resolveToFolderItem();
     virtual void prepareCopy();
     virtual void startCopy();
@@ -80,7 +81,6 @@ private:
     std::shared_ptr<StorageRequest> m_downloadRequest;
     std::shared_ptr<StorageRequest> m_uploadRequest;
     std::shared_ptr<StorageRequest> m_deleteStorageRequest;
-    bool m_canceledByUser = false;
     bool m_completedDownload = false;
     bool m_completedUpload = false;
     std::optional<StorageError> m_downloadStorageError;

@@ -98,12 +98,9 @@ std::optional<StorageError> SingleFolderStorageCopyRequest::refusal() const
     return std::nullopt;
 }
 
-void SingleFolderStorageCopyRequest::cancel()
+void SingleFolderStorageCopyRequest::stopSteps()
 {
-    if (m_state == State::completed)
-        return;
-    if (m_currentRequest)
-        m_currentRequest->cancel();
+    StorageCopyRequestBase::stopSteps();
     if (m_copyRequests) {
         for (const auto& child : *m_copyRequests)
             child->cancel();

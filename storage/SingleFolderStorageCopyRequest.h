@@ -38,14 +38,14 @@ public:
     // The mean of the children's progress; 0 before they exist.
     double progress() const override;
     void execute(Completion completion) override;
-    // Cancels what runs, every child and the final deletion.
-    void cancel() override;
 
     // The folder that the destination's folder creation made, when the storage hands
     // it over (a rename): it is taken instead of a lookup among the children.
     void setFirstNewFolderItem(std::shared_ptr<StorageItem> item) { m_firstNewFolderItem = std::move(item); }
 
 protected:
+    // Cancels what runs, every child and the final deletion.
+    void stopSteps() override;
     virtual void createDestinationFolder();
     virtual void copyNext();
     virtual void deleteSourceFolder();

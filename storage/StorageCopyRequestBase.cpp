@@ -16,8 +16,25 @@ StorageCopyRequestBase::StorageCopyRequestBase(std::weak_ptr<StorageCopyRequestD
 
 void StorageCopyRequestBase::cancel()
 {
+    // The completion is held from execute until the request ends.
+    if (!m_completion || m_state == State::completed)
+        return;
+    m_canceled = true;
+    stopSteps();
+}
+
+void StorageCopyRequestBase::stopSteps()
+{
     if (m_currentRequest)
         m_currentRequest->cancel();
+}
+
+bool StorageCopyRequestBase::completeIfCanceled()
+{
+    if (!m_canceled)
+        return false;
+    completeLater(StorageError(StorageError::Code::canceled, ""));
+    return true;
 }
 
 void StorageCopyRequestBase::stepDone(std::optional<StorageError> error, const std::function<void()>& next)
@@ -27,7 +44,8 @@ void StorageCopyRequestBase::stepDone(std::optional<StorageError> error, const s
         completeLater(std::move(error));
         return;
     }
-    next();
+    if (!completeIfCanceled())
+        next();
 }
 
 void StorageCopyRequestBase::runStep(std::shared_ptr<StorageRequest> request, std::function<void()> next)
@@ -86,7 +104,7 @@ void StorageCopyRequestBase::overwriteConfirmed(OverwriteConfirmResult result, b
                                                 const std::function<void()>& next)
 {
     m_doNotConfirm = doNotConfirm;
-    if (result == OverwriteConfirmResult::overwrite) {
+    if (result == OverwriteConfirmResult::overwrite && !m_canceled) {
         next();
         return;
     }

@@ -5,7 +5,9 @@
 // the existing-name check with its question, and the final completion.
 //
 // Never made bare: a subclass answers execute() and usually title, progress and
-// cancel.
+// stopSteps(). A cancel is kept for the whole run, so whatever step comes next ends
+// the request as canceled instead of starting: a sub-request may ignore its cancel
+// or finish just before it.
 //
 // Ownership: owned by the queue or the parent request that runs it; a running
 // sub-request's completion holds it until it has run. The delegate is held weakly;
@@ -37,8 +39,9 @@ public:
 
     std::string title() const override { return {}; }
     double progress() const override { return 0; }
-    // Cancels the running sub-request.
-    void cancel() override;
+    // Keeps the cancel, so that no later step starts, and stops what runs. Before
+    // execute and after the completion it does nothing.
+    void cancel() final;
 
     State state() const { return m_state; }
     // Set: existing items are overwritten without a question. The answers of the
@@ -50,8 +53,20 @@ public:
 protected:
     StorageCopyRequestBase(std::weak_ptr<StorageCopyRequestDelegate> delegate, bool doNotConfirm);
 
+    // Stops what runs now; the base cancels the running sub-request. A stopped step
+    // ends the request through its completion.
+    virtual void stopSteps();
+    // A cancel came while the request ran. Steps check it before they start anything:
+    // a sub-request that ignores its cancel (a local listing) or ends just before it
+    // must not let the next step send or write.
+    bool isCanceled() const { return m_canceled; }
+    // When canceled: ends the request as canceled (through the main queue) and
+    // answers true.
+    bool completeIfCanceled();
+
     // The completion of every sub-request: with an error the request ends with it
-    // (through the main queue, state completed); without one `next` runs at once.
+    // (through the main queue, state completed); after a cancel it ends canceled;
+    // otherwise `next` runs at once.
     void stepDone(std::optional<StorageError> error, const std::function<void()>& next);
     // Runs `request` as the current sub-request, ending in stepDone bound to `next`.
     void runStep(std::shared_ptr<StorageRequest> request, std::function<void()> next);
@@ -61,8 +76,9 @@ protected:
     // overwrite.
     void findExistingNames(const std::shared_ptr<StorageItem>& folder, const std::optional<std::string>& name,
                            const StorageItem& source, std::function<void()> next);
-    // The delegate's answer: keeps the do-not-ask choice; overwrite runs `next`, abort
-    // and both end the request as canceled at once.
+    // The delegate's answer: keeps the do-not-ask choice; overwrite runs `next` unless
+    // a cancel came while the question was open; abort and both end the request as
+    // canceled at once.
     void overwriteConfirmed(OverwriteConfirmResult result, bool doNotConfirm, const std::function<void()>& next);
     // The title of a request that runs child requests, over its own `text`: while
     // copying the running child's title, while preparing or confirming the preparing
@@ -83,4 +99,7 @@ protected:
     std::shared_ptr<StorageRequest> m_currentRequest;
     Completion m_completion;
     bool m_doNotConfirm;
+
+private:
+    bool m_canceled = false;
 };

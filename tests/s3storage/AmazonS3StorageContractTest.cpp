@@ -23,16 +23,30 @@ public:
     std::shared_ptr<StorageItem> folder() override
     {
         S3TestServer& server = sharedServer();
-        const std::string bucket = S3TestServer::uniqueBucketName("contract");
-        if (!server.createBucket(bucket))
+        m_bucket = S3TestServer::uniqueBucketName("contract");
+        if (!server.createBucket(m_bucket))
             return nullptr;
         m_root = serverRoot(server);
         if (listBuckets(*m_root))
             return nullptr;
-        return bucketItem(*m_root, bucket);
+        return bucketItem(*m_root, m_bucket);
+    }
+
+    // Reads and writes of the bucket's objects; listings name no object.
+    std::vector<std::string> transfers() override
+    {
+        const std::string objects = "/" + m_bucket + "/";
+        std::vector<std::string> found;
+        for (const auto& record : sharedServer().requestLog()) {
+            const bool transfer = record.method == "GET" || record.method == "PUT" || record.method == "POST";
+            if (transfer && record.path.starts_with(objects) && record.path.size() > objects.size())
+                found.push_back(record.method + " " + record.path);
+        }
+        return found;
     }
 
 private:
+    std::string m_bucket;
     std::shared_ptr<AmazonS3StorageRootItem> m_root;
 };
 

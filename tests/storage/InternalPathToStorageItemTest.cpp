@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "storage/InternalPathToStorageItem.h"
-#include "storage/InternalPathToStorageItemAccessor.h"
 #include "storage/StorageItemMover.h"
 #include "storage/StorageRequest.h"
 #include "support/MemoryStorage.h"
@@ -12,30 +11,7 @@ namespace {
 using namespace testsupport;
 using Code = StorageError::Code;
 
-// Accounts in order, each with its root while connected.
-class Accessor final : public InternalPathToStorageItemAccessor {
-public:
-    void add(std::shared_ptr<StorageItem> root) { m_accounts.push_back({makeAccountToken(), std::move(root)}); }
-
-    std::vector<std::shared_ptr<Account>> accounts() const override
-    {
-        std::vector<std::shared_ptr<Account>> list;
-        for (const auto& [account, root] : m_accounts)
-            list.push_back(account);
-        return list;
-    }
-    std::shared_ptr<StorageItem> rootStorageItem(const std::shared_ptr<Account>& account) const override
-    {
-        for (const auto& [candidate, root] : m_accounts) {
-            if (candidate == account)
-                return root;
-        }
-        return nullptr;
-    }
-
-private:
-    std::vector<std::pair<std::shared_ptr<Account>, std::shared_ptr<StorageItem>>> m_accounts;
-};
+using Accessor = RootsAccessor;
 
 struct Resolved {
     bool called = false;

@@ -2,7 +2,6 @@
 
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
-#include "storage/InternalPathToStorageItemAccessor.h"
 #include "storage/MultiStoragesCopyOrMoveRequest.h"
 #include "storage/MultiStoragesDeleteRequest.h"
 #include "storage/SingleFolderStorageDeleteRequest.h"
@@ -19,28 +18,7 @@ namespace {
 using namespace testsupport;
 using Code = StorageError::Code;
 
-class Accessor final : public InternalPathToStorageItemAccessor {
-public:
-    void add(std::shared_ptr<StorageItem> root) { m_accounts.push_back({makeAccountToken(), std::move(root)}); }
-    std::vector<std::shared_ptr<Account>> accounts() const override
-    {
-        std::vector<std::shared_ptr<Account>> list;
-        for (const auto& entry : m_accounts)
-            list.push_back(entry.first);
-        return list;
-    }
-    std::shared_ptr<StorageItem> rootStorageItem(const std::shared_ptr<Account>& account) const override
-    {
-        for (const auto& [candidate, root] : m_accounts) {
-            if (candidate == account)
-                return root;
-        }
-        return nullptr;
-    }
-
-private:
-    std::vector<std::pair<std::shared_ptr<Account>, std::shared_ptr<StorageItem>>> m_accounts;
-};
+using Accessor = RootsAccessor;
 
 class Delegate final : public StorageCopyRequestDelegate {
 public:

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
@@ -15,7 +16,8 @@ using namespace testsupport;
 using Code = StorageError::Code;
 using State = StorageCopyRequestBase::State;
 
-// Answers every question at once and records the names it was shown.
+// Answers every question at once, or keeps the answer for the test when `holds`, and
+// records the names it was shown.
 class Delegate final : public StorageCopyRequestDelegate {
 public:
     void confirmOverwrite(const std::shared_ptr<StorageCopyRequestBase>& request, const std::string& name,
@@ -23,9 +25,14 @@ public:
     {
         names.push_back(name);
         stateWhenAsked = request->state();
-        answer(result, doNotAsk);
+        if (holds)
+            held = std::move(answer);
+        else
+            answer(result, doNotAsk);
     }
 
+    bool holds = false;
+    Answer held;
     OverwriteConfirmResult result = OverwriteConfirmResult::overwrite;
     bool doNotAsk = false;
     std::vector<std::string> names;
@@ -225,6 +232,43 @@ TEST_F(SingleFileStorageCopyRequestTest, ACancelDuringTheTransferEndsCanceledAnd
     EXPECT_EQ(outcome->error->code(), Code::canceled);
     EXPECT_TRUE(from->file("/docs/a.txt") == content);
     EXPECT_FALSE(to->exists("/in/a.txt"));
+    EXPECT_FALSE(contains(from->calls(), "delete /docs/a.txt"));
+}
+
+TEST_F(SingleFileStorageCopyRequestTest, ACancelWhileTheQuestionIsOpenEndsTheCopyWhateverTheAnswer)
+{
+    const StorageBytes old(10, 0xEE);
+    to->putFile("/in/a.txt", old);
+    delegate->holds = true;
+    const auto request = copy();
+    const auto outcome = startRequest(request);
+    ASSERT_TRUE(pumpUntil([&] { return delegate->held != nullptr; }));
+    request->cancel();
+    delegate->held(OverwriteConfirmResult::overwrite, false);
+    ASSERT_TRUE(waitForCompletion(request, *outcome));
+    ASSERT_TRUE(outcome->keptContract()) << outcome->summary();
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->code(), Code::canceled);
+    EXPECT_TRUE(to->file("/in/a.txt") == old) << "the destination is untouched";
+    EXPECT_FALSE(contains(from->calls(), "download /docs/a.txt"));
+}
+
+TEST_F(SingleFileStorageCopyRequestTest, AMoveCanceledAfterItsBytesArrivedKeepsItsSource)
+{
+    // Without a question the transfer starts inside execute. The main queue is not run
+    // until the bytes are stored, so the cancel comes before either side's completion.
+    const auto request = copy(true, {}, true);
+    const auto outcome = startRequest(request);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!to->exists("/in/a.txt") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(to->exists("/in/a.txt"));
+    request->cancel();
+    ASSERT_TRUE(waitForCompletion(request, *outcome));
+    ASSERT_TRUE(outcome->keptContract()) << outcome->summary();
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->code(), Code::canceled);
+    EXPECT_TRUE(from->file("/docs/a.txt") == content) << "the source stays";
     EXPECT_FALSE(contains(from->calls(), "delete /docs/a.txt"));
 }
 

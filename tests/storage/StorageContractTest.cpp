@@ -28,6 +28,16 @@ public:
         return m_root->children() && !m_root->children()->empty() ? m_root->children()->front() : nullptr;
     }
 
+    std::vector<std::string> transfers() override
+    {
+        std::vector<std::string> found;
+        for (const auto& call : m_storage->calls()) {
+            if (call.starts_with("download ") || call.starts_with("upload "))
+                found.push_back(call);
+        }
+        return found;
+    }
+
 private:
     std::shared_ptr<testsupport::MemoryStorage> m_storage = testsupport::MemoryStorage::make();
     std::shared_ptr<testsupport::MemoryStorageItem> m_root;

@@ -21,13 +21,17 @@
 #include <vector>
 
 #include "storage/LocalFileStorageItem.h"
+#include "storage/MultiStoragesCopyOrMoveRequest.h"
 #include "storage/SingleFileStorageCopyRequest.h"
 #include "storage/SingleFolderStorageCopyRequest.h"
 #include "storage/StorageCopyRequestDelegate.h"
 #include "storage/StorageItem.h"
 #include "storage/StorageItemDelegate.h"
+#include "storage/StorageItemUtil.h"
 #include "storage/StorageRequest.h"
+#include "storage/StorageRequestQueue.h"
 #include "support/LocalFiles.h"
+#include "support/MemoryStorage.h"
 #include "support/MemoryStreams.h"
 #include "support/StorageTestSupport.h"
 
@@ -40,6 +44,9 @@ public:
     // An empty folder of the storage that the test may fill; never listed yet. The
     // environment keeps whatever holds it alive (its root, a server, a temp folder).
     virtual std::shared_ptr<StorageItem> folder() = 0;
+    // The transfers of file bytes the storage has seen so far, oldest first ("GET
+    // /bucket/key"); none where the storage keeps no record of them.
+    virtual std::vector<std::string> transfers() { return {}; }
 };
 
 struct StorageContractParam {
@@ -63,6 +70,7 @@ protected:
     }
 
     const std::shared_ptr<StorageItem>& folder() const { return m_folder; }
+    std::vector<std::string> transfers() const { return m_environment->transfers(); }
 
     // Runs the request to its completion and checks the completion contract; answers
     // the error.
@@ -407,6 +415,145 @@ TEST_P(StorageContractTest, ALocalSourceThatGrewAfterItsListingFailsTheCopyAndLe
         EXPECT_FALSE(error->isCanceled()) << "a failure, not a cancel: " << error->description();
         folder()->clearChildren();
         EXPECT_TRUE(everyChild(folder()).empty()) << "nothing under the name, nor beside it";
+    }
+}
+
+// The root of the item's tree.
+inline std::shared_ptr<StorageItem> rootOf(std::shared_ptr<StorageItem> item)
+{
+    while (auto parent = item->parent())
+        item = parent;
+    return item;
+}
+
+// How a queued request names an item: a local one by its own path, any other by its
+// internal path ("/" + its root's display name + the path below the root).
+inline std::pair<std::string, bool> queuedPath(const std::shared_ptr<StorageItem>& item)
+{
+    if (const auto local = std::dynamic_pointer_cast<LocalFileStorageItem>(item))
+        return {local->localPath(), true};
+    return {"/" + rootOf(item)->displayName() + StorageItemUtil::path(*item), false};
+}
+
+// A cancel in the turn a transfer is queued, or in the first turn in which it is
+// copying, before its bytes move: the queue records it canceled, the storage sees no
+// transfer start after the cancel, and nothing lies under the name the copy would
+// have written. Downloads go into a local folder, the upload comes from one, and the
+// copy between storages goes into a second, in-memory storage.
+TEST_P(StorageContractTest, ACancelBeforeTheBytesMoveEndsCanceledWithNothingSentOrWritten)
+{
+    namespace fs = std::filesystem;
+    enum class Kind { download, downloadAs, folderDownload, upload, copyBetweenStorages };
+    enum class Moment { queued, copying };
+    struct Case {
+        const char* label;
+        Kind kind;
+        Moment moment;
+        // A download as starts its transfer in the turn it turns to copying: the
+        // cancel comes during the transfer, which a small file may finish first.
+        bool transferRuns;
+    };
+    StorageContractLocalTransfer local;
+    const fs::path into = local.disk() / "into";
+    const fs::path from = local.disk() / "from";
+    fs::create_directories(into);
+    fs::create_directories(from);
+    const auto other = MemoryStorage::make();
+    other->putFolder("/in");
+    const auto otherRoot = other->makeRoot("Other");
+    const auto otherFolder = child(list(otherRoot), "in");
+    ASSERT_TRUE(otherFolder);
+    const auto accessor = std::make_shared<RootsAccessor>();
+    accessor->add(rootOf(folder()));
+    const std::weak_ptr<StorageCopyRequestDelegate> noDelegate;
+
+    int number = 0;
+    for (const auto& c : {
+             Case{"download, queued", Kind::download, Moment::queued, false},
+             Case{"download, copying", Kind::download, Moment::copying, false},
+             Case{"download as, queued", Kind::downloadAs, Moment::queued, false},
+             Case{"download as, copying", Kind::downloadAs, Moment::copying, true},
+             Case{"folder download, queued", Kind::folderDownload, Moment::queued, false},
+             Case{"folder download, copying", Kind::folderDownload, Moment::copying, false},
+             Case{"upload, queued", Kind::upload, Moment::queued, false},
+             Case{"upload, copying", Kind::upload, Moment::copying, false},
+             Case{"copy between storages, queued", Kind::copyBetweenStorages, Moment::queued, false},
+             Case{"copy between storages, copying", Kind::copyBetweenStorages, Moment::copying, false},
+         }) {
+        SCOPED_TRACE(c.label);
+        const std::string name = "c" + std::to_string(++number) + ".bin";
+        constexpr std::size_t size = 200 * 1024;
+        std::shared_ptr<StorageItem> source;
+        if (c.kind == Kind::upload) {
+            writeFile(from / name, patternBytes(size));
+            source = everyChild(local.localFolder(from))[name];
+        } else if (c.kind == Kind::folderDownload) {
+            expectSuccess(folder()->createFolderRequest(name, std::nullopt), "create folder");
+            source = child(list(folder()), name);
+            ASSERT_TRUE(source);
+            for (int i = 0; i < 5; ++i)
+                upload(source, "f" + std::to_string(i), 20 * 1024);
+        } else {
+            upload(folder(), name, size);
+            source = child(list(folder()), name);
+        }
+        ASSERT_TRUE(source);
+        // As a window queues it: by path, into a local folder's path or a folder item.
+        const auto queued = [&](const auto& destination) {
+            const auto [path, fromLocalFiles] = queuedPath(source);
+            return std::make_shared<MultiStoragesCopyOrMoveRequest>(std::vector{path}, fromLocalFiles, destination,
+                                                                    accessor, noDelegate, false, false);
+        };
+        std::shared_ptr<StorageCopyRequestBase> request;
+        std::string finalName = name;
+        std::function<bool()> written;  // something lies under the final name
+        if (c.kind == Kind::downloadAs) {
+            finalName = "as-" + name;
+            request = std::make_shared<SingleFileStorageCopyRequest>(source, into.string(), accessor, finalName,
+                                                                     noDelegate, true, false, false);
+        } else if (c.kind == Kind::upload) {
+            request = queued(folder());
+            written = [&] {
+                folder()->clearChildren();
+                return child(list(folder()), name) != nullptr;
+            };
+        } else if (c.kind == Kind::copyBetweenStorages) {
+            request = queued(otherFolder);
+            written = [&] { return other->exists("/in/" + name); };
+        } else {
+            request = queued(into.string());
+        }
+        if (!written)
+            written = [&] { return fs::exists(fs::symlink_status(into / finalName)); };
+
+        const auto before = transfers();
+        const auto queue = std::make_shared<StorageRequestQueue>(2);
+        queue->add(request);
+        if (c.moment == Moment::queued) {
+            queue->cancel(request);
+        } else {
+            atFirstTurnWhere(
+                [request] {
+                    return request->state() == StorageCopyRequestBase::State::copying
+                        || request->state() == StorageCopyRequestBase::State::completed;
+                },
+                [queue, request] { queue->cancel(request); });
+        }
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto state = queue->state(*request);
+            return state != StorageRequestState::waiting && state != StorageRequestState::processing;
+        })) << "the request ends";
+        const auto after = transfers();
+        ASSERT_GE(after.size(), before.size());
+        EXPECT_LE(after.size() - before.size(), c.transferRuns ? 1u : 0u)
+            << "transfers after the cancel, the last: " << after.back();
+        if (c.transferRuns && queue->state(*request) == StorageRequestState::completed) {
+            EXPECT_TRUE(readFile(into / finalName) == patternBytes(size)) << "finished first, whole";
+            continue;
+        }
+        EXPECT_TRUE(queue->state(*request) == StorageRequestState::canceled)
+            << "state " << static_cast<int>(queue->state(*request).value_or(StorageRequestState::waiting));
+        EXPECT_FALSE(written()) << "something lies under the name";
     }
 }
 

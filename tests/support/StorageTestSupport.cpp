@@ -69,6 +69,21 @@ RequestOutcome runRequest(const std::shared_ptr<StorageRequest>& request, std::c
     return *outcome;
 }
 
+void atFirstTurnWhere(std::function<bool()> condition, std::function<void()> action)
+{
+    auto check = std::make_shared<std::function<void()>>();
+    // The block holds itself only while it is queued; the last turn drops it.
+    *check = [weakCheck = std::weak_ptr(check), condition = std::move(condition), action = std::move(action)] {
+        if (condition()) {
+            action();
+            return;
+        }
+        if (auto again = weakCheck.lock())
+            platform::DispatchQueue::main()->async([again] { (*again)(); });
+    };
+    platform::DispatchQueue::main()->async([check] { (*check)(); });
+}
+
 void ManualStorageRequest::execute(Completion completion)
 {
     ++m_executeCount;
@@ -179,6 +194,28 @@ std::vector<std::string> RecordingFileProgressPublisher::events() const
 {
     std::lock_guard lock(m_mutex);
     return m_events;
+}
+
+void RootsAccessor::add(std::shared_ptr<StorageItem> root)
+{
+    m_accounts.emplace_back(makeAccountToken(), std::move(root));
+}
+
+std::vector<std::shared_ptr<Account>> RootsAccessor::accounts() const
+{
+    std::vector<std::shared_ptr<Account>> list;
+    for (const auto& entry : m_accounts)
+        list.push_back(entry.first);
+    return list;
+}
+
+std::shared_ptr<StorageItem> RootsAccessor::rootStorageItem(const std::shared_ptr<Account>& account) const
+{
+    for (const auto& [candidate, root] : m_accounts) {
+        if (candidate == account)
+            return root;
+    }
+    return nullptr;
 }
 
 std::shared_ptr<Account> makeAccountToken()

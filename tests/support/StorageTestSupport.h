@@ -14,6 +14,7 @@
 
 #include "storage/Application.h"
 #include "storage/FileProgressPublisher.h"
+#include "storage/InternalPathToStorageItemAccessor.h"
 #include "storage/StorageRequest.h"
 #include "support/TestSupport.h"
 
@@ -49,6 +50,11 @@ bool waitForCompletion(const std::shared_ptr<StorageRequest>& request, RequestOu
                        std::chrono::milliseconds timeout = 30s);
 // startRequest and waitForCompletion in one; the outcome tells whether it completed.
 RequestOutcome runRequest(const std::shared_ptr<StorageRequest>& request, std::chrono::milliseconds timeout = 30s);
+
+// Runs `action` in the first turn of the main queue, from the next one on, in which
+// `condition` holds, checking once per turn. Whatever that turn's work starts can
+// complete only in a later turn, so the action comes before any of it.
+void atFirstTurnWhere(std::function<bool()> condition, std::function<void()> action);
 
 // A request that does nothing by itself: the test reads what was called and decides
 // when and how it completes. Main thread only.
@@ -122,6 +128,18 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_events;
+};
+
+// Accounts in the order added, each with its root item (null: not connected), as a
+// storage window gives them to path resolution. Main thread only.
+class RootsAccessor final : public InternalPathToStorageItemAccessor {
+public:
+    void add(std::shared_ptr<StorageItem> root);
+    std::vector<std::shared_ptr<Account>> accounts() const override;
+    std::shared_ptr<StorageItem> rootStorageItem(const std::shared_ptr<Account>& account) const override;
+
+private:
+    std::vector<std::pair<std::shared_ptr<Account>, std::shared_ptr<StorageItem>>> m_accounts;
 };
 
 // A distinct account identity for tests that only pass accounts around; never
