@@ -1,0 +1,244 @@
+// Dragging rows of a storage window out onto X Direct Save drop targets on an X display:
+// a small target speaking xcb in the test, and Thunar. The window runs in a program of
+// its own (probe/DragOutProbe.cpp) over a bucket of the test S3 server; xdotool drags.
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+#include <csignal>
+#include <iostream>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+
+#include "s3storage/AmazonS3StorageRootItem.h"
+#include "support/LocalFiles.h"
+#include "support/S3TestServer.h"
+#include "support/StorageTestSupport.h"
+#include "support/TestSupport.h"
+#include "tests/storagewindow/StorageWindowTestSupport.h"
+#include "tests/storagewindow/XdsTestTarget.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::pumpUntil;
+
+const QRect TARGET_PLACE(700, 100, 400, 400);
+
+std::string fileAddress(const fs::path& folder)
+{
+    return QUrl::fromLocalFile(QString::fromStdString(folder.string() + "/")).toString().toStdString();
+}
+
+std::string contentOf(const fs::path& file)
+{
+    const auto bytes = testsupport::readFile(file);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class StorageDragOutXvfbTest : public testsupport::S3ServerTest {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "xdotool"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << tool << " is not installed (scripts/install-deps installs it)";
+        S3ServerTest::SetUp();
+        ASSERT_TRUE(server().putObjects(bucket, {{"a.txt", "alpha bytes"}, {"b.txt", "bravo bytes"},
+                                                 {"c.txt", "charlie bytes"}}));
+        fs::create_directories(dest);
+        fs::create_directories(trash);
+
+        xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(pumpUntil([&] { return xvfb.canReadLine(); }, 20s));
+        display = ":" + QString::fromLatin1(xvfb.readLine().trimmed());
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("HOME", QString::fromStdString(home.path().string()));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.configHome().string()));
+        environment.insert("XDG_DATA_HOME", QString::fromStdString(home.dataHome().string()));
+        environment.insert("XDG_CACHE_HOME", QString::fromStdString((home.path() / "cache").string()));
+        environment.insert("NO_AT_BRIDGE", "1");
+
+        probe.setProcessEnvironment(environment);
+        QObject::connect(&probe, &QProcess::readyReadStandardOutput, [this] {
+            while (probe.canReadLine())
+                lines.push_back(QString::fromUtf8(probe.readLine()).trimmed());
+        });
+        probe.start(DRAG_OUT_PROBE, {QString::fromStdString("http://localhost:" + std::to_string(server().port())),
+                                     QString::fromStdString(bucket)});
+        ASSERT_TRUE(pumpUntil([&] { return rows().size() == 3 || probe.state() == QProcess::NotRunning; }, 30s))
+            << lines.join('\n').toStdString();
+        ASSERT_EQ(rows().size(), 3u);
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << "probe said:\n" << lines.join('\n').toStdString() << "\n";
+        for (QProcess* process : {&probe, &xvfb}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            ::kill(pid_t(process->processId()), SIGTERM);
+            if (!process->waitForFinished(10000))
+                process->kill();
+        }
+    }
+
+    // Runs xdotool on the display to its end.
+    void tool(const QStringList& arguments)
+    {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(environment);
+        xdotool.start("xdotool", arguments);
+        ASSERT_TRUE(pumpUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 20s));
+    }
+    void toolAt(const char* command, QPoint point, const QStringList& more = {})
+    {
+        tool(QStringList{"mousemove", QString::number(point.x()), QString::number(point.y()), command} + more);
+    }
+
+    // The last value the probe told for each name of that kind ("row a.txt 10 20").
+    std::map<std::string, QPoint> positions(const QString& kind) const
+    {
+        std::map<std::string, QPoint> found;
+        for (const QString& line : lines) {
+            const QStringList parts = line.split(' ');
+            if (parts.value(0) != kind)
+                continue;
+            if (parts.size() == 2)
+                found.clear();  // "<kind> none"
+            else if (parts.size() == 4)
+                found[parts[1].toStdString()] = QPoint(parts[2].toInt(), parts[3].toInt());
+        }
+        return found;
+    }
+    std::map<std::string, QPoint> rows() const { return positions("row"); }
+    std::map<std::string, QPoint> buttons() const { return positions("button"); }
+    QString last(const QString& kind) const
+    {
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+            if (line->startsWith(kind + " "))
+                return *line;
+        return {};
+    }
+    int count(const QString& line) const { return int(lines.count(line)); }
+
+    // Presses on the row and moves until the probe's drag has started.
+    bool startDrag(const std::string& row)
+    {
+        const int started = count("drag started");
+        const QPoint from = rows().at(row);
+        toolAt("mousedown", from, {"1"});
+        for (const int step : {8, 16, 24, 40})
+            tool({"mousemove", QString::number(from.x() + step), QString::number(from.y())});
+        return pumpUntil([&] { return count("drag started") > started; }, 20s);
+    }
+    // Drops where the pointer is and waits until the drag's data has gone.
+    bool drop()
+    {
+        const int gone = count("drag gone");
+        tool({"mouseup", "1"});
+        return pumpUntil([&] { return count("drag gone") > gone; }, 20s);
+    }
+    // Drags the row onto the test target and drops once the target accepts.
+    bool dragToTarget(XdsTestTarget& target, const std::string& row)
+    {
+        const int drops = target.drops();
+        if (!startDrag(row))
+            return false;
+        tool({"mousemove", QString::number(TARGET_PLACE.center().x()), QString::number(TARGET_PLACE.center().y())});
+        tool({"mousemove", QString::number(TARGET_PLACE.center().x() + 10), QString::number(TARGET_PLACE.center().y())});
+        if (!pumpUntil([&] { return target.acceptedPositions() > 0; }, 20s))
+            return false;
+        return drop() && pumpUntil([&] { return target.drops() > drops; }, 20s);
+    }
+    void click(QPoint point) { toolAt("click", point, {"1"}); }
+
+    // The bucket's top level as a fresh listing gives it.
+    std::vector<std::string> bucketNames()
+    {
+        const auto root = std::make_shared<AmazonS3StorageRootItem>(
+            "R", true, StorageCapability(), testsupport::S3TestServer::accessKeyId(),
+            testsupport::S3TestServer::secretAccessKey(), "http://localhost:" + std::to_string(server().port()),
+            S3::SignVersion::v4);
+        std::optional<std::optional<StorageError>> answer;
+        root->requestBucketList([&answer](std::optional<StorageError> error) { answer = std::move(error); });
+        EXPECT_TRUE(pumpUntil([&] { return answer.has_value(); }, 30s));
+        const auto folder = storagewindowtest::child(root, bucket);
+        std::vector<std::string> names;
+        if (!folder || !testsupport::runRequest(folder->enumChildrenRequest()).completed())
+            return names;
+        for (const auto& item : folder->children().value_or(StorageItem::Children()))
+            names.push_back(item->displayName());
+        return names;
+    }
+
+    testsupport::TempHome home;
+    const fs::path dest = home.path() / "dest";
+    const fs::path trash = home.dataHome() / "Trash" / "files";
+    QProcess xvfb, probe;
+    QString display;
+    QProcessEnvironment environment;
+    QStringList lines;
+};
+
+TEST_F(StorageDragOutXvfbTest, ANonFileAddressGetsEAndTheTrashFolderRemovesOnlyOnYes)
+{
+    XdsTestTarget target(display, TARGET_PLACE);
+    ASSERT_TRUE(target.isOpen());
+
+    target.setFolderAddress("sftp://localhost" + dest.string() + "/");
+    ASSERT_TRUE(dragToTarget(target, "a.txt"));
+    EXPECT_EQ(target.lastDrop().suggestedName, "a.txt");
+    EXPECT_EQ(target.lastDrop().answer, 'E');
+    EXPECT_TRUE(pumpUntil([&] { return last("dragging") == "dragging none"; }, 20s));
+
+    // Into the trash's files folder: a question, whose no removes nothing.
+    target.setFolderAddress(fileAddress(trash));
+    ASSERT_TRUE(dragToTarget(target, "b.txt"));
+    EXPECT_EQ(target.lastDrop().answer, 'S');
+    ASSERT_TRUE(pumpUntil([&] { return buttons().count("no") == 1; }, 20s));
+    click(buttons().at("no"));
+    ASSERT_TRUE(pumpUntil([&] { return buttons().empty(); }, 20s));
+
+    ASSERT_TRUE(dragToTarget(target, "b.txt"));
+    ASSERT_TRUE(pumpUntil([&] { return buttons().count("yes") == 1; }, 20s));
+    click(buttons().at("yes"));
+    // The one request of all three drops is the removal.
+    ASSERT_TRUE(pumpUntil([&] { return last("queue") == "queue 1 1"; }, 30s)) << last("queue").toStdString();
+    EXPECT_EQ(count("queue 2 0") + count("queue 2 1") + count("queue 2 2"), 0);
+    EXPECT_EQ(bucketNames(), (std::vector<std::string>{"a.txt", "c.txt"}));
+    EXPECT_TRUE(fs::is_empty(trash));
+    EXPECT_TRUE(fs::is_empty(dest));
+}
+
+TEST_F(StorageDragOutXvfbTest, ThreeItemsDroppedGoIntoTheOneFolderAndADropOnNothingStartsNothing)
+{
+    XdsTestTarget target(display, TARGET_PLACE);
+    ASSERT_TRUE(target.isOpen());
+    target.setFolderAddress(fileAddress(dest));
+
+    // Dropped where no window takes drops: the drag is forgotten, nothing is queued.
+    ASSERT_TRUE(startDrag("a.txt"));
+    tool({"mousemove", "1200", "750"});
+    ASSERT_TRUE(drop());
+    ASSERT_TRUE(pumpUntil([&] { return last("dragging") == "dragging none"; }, 20s));
+
+    // All three selected; the drag starts from the middle one, away from the clicks,
+    // which a press on the same spot would make a double click.
+    click(rows().at("a.txt"));
+    toolAt("keydown", rows().at("c.txt"), {"shift", "click", "1", "keyup", "shift"});
+    ASSERT_TRUE(dragToTarget(target, "b.txt"));
+    EXPECT_EQ(target.lastDrop().suggestedName, "a.txt");
+    EXPECT_EQ(target.lastDrop().answer, 'S');
+    ASSERT_TRUE(pumpUntil([&] { return last("queue") == "queue 1 1"; }, 30s)) << last("queue").toStdString();
+    EXPECT_EQ(contentOf(dest / "a.txt"), "alpha bytes");
+    EXPECT_EQ(contentOf(dest / "b.txt"), "bravo bytes");
+    EXPECT_EQ(contentOf(dest / "c.txt"), "charlie bytes");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 3);
+}
+
+}  // namespace

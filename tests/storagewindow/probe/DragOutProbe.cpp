@@ -1,0 +1,174 @@
+// A storage window on a bucket of the test S3 server, on an X display, for the tests
+// that drag its rows out with xdotool. Arguments: the server's endpoint and the bucket.
+// It tells on standard output, a line each time something changes:
+//   row <name> <x> <y>          a shown row and a point on its name, on the screen
+//   drag started | drag action <n> | drag gone    the drag from its rows, the target's answer
+//   dragging <n> | dragging none  the items the view remembers
+//   queue <requests> <finished>  the account's request queue
+//   button <role> <x> <y>       a button of an open question: yes or no of a confirmation,
+//                               stop, both or replace of an overwrite question
+#include <QApplication>
+#include <QDrag>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "lib/SystemInfos.h"
+#include "platform/Bundle.h"
+#include "s3storage/AmazonS3StorageRootItem.h"
+#include "storagewindow/ConfirmOverwriteWindow.h"
+#include "storagewindow/StorageViewDnD.h"
+#include "storagewindow/listview/StorageListOutlineView.h"
+#include "storagewindow/listview/StorageListView.h"
+#include "support/S3TestServer.h"
+#include "tests/storagewindow/StorageWindowTestSupport.h"
+
+namespace {
+
+void say(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString at(const QWidget* widget, QPoint point)
+{
+    const QPoint global = widget->mapToGlobal(point);
+    return QString::number(global.x()) + " " + QString::number(global.y());
+}
+
+class QueueReporter final : public StorageRequestQueueDelegate {
+public:
+    void storageRequestQueueDidChange(StorageRequestQueue& queue) override
+    {
+        int finished = 0;
+        for (const auto& request : queue.requests()) {
+            const auto state = queue.state(*request);
+            finished += state && *state != StorageRequestState::waiting && *state != StorageRequestState::processing;
+        }
+        const QString line = QString("queue %1 %2").arg(queue.requests().size()).arg(finished);
+        if (line != m_last)
+            say(m_last = line);
+    }
+
+private:
+    QString m_last;
+};
+
+// Says each line of a report once, when the report changes; "<kind> none" when it
+// empties.
+class Reporter {
+public:
+    explicit Reporter(QString kind) : m_kind(std::move(kind)) {}
+    void report(const QStringList& lines)
+    {
+        if (lines == m_last)
+            return;
+        for (const QString& line : lines)
+            say(line);
+        if (lines.isEmpty())
+            say(m_kind + " none");
+        m_last = lines;
+    }
+
+private:
+    QString m_kind;
+    QStringList m_last{QString()};
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testsupport::installQtMainQueue();
+    platform::Bundle::setResourcePath(QUILLMERE_RESOURCE_DIR);
+    SystemInfos::setLanguage(Language::en);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() != 3)
+        return 2;
+    const std::string endpoint = arguments[1].toStdString();
+    const std::string bucket = arguments[2].toStdString();
+
+    const auto root = std::make_shared<AmazonS3StorageRootItem>(
+        "R", true, StorageCapability(), testsupport::S3TestServer::accessKeyId(),
+        testsupport::S3TestServer::secretAccessKey(), endpoint, S3::SignVersion::v4);
+    auto account = storagewindowtest::compatibleAccount("R");
+    const auto application = std::make_shared<storagewindowtest::RecordingApplication>();
+    const auto queueReporter = std::make_shared<QueueReporter>();
+    application->storageRequestQueue(account)->addDelegate(queueReporter);
+
+    auto* controller = new StorageWindowViewController();
+    StorageWindow* window = nullptr;
+    root->requestBucketList([&](std::optional<StorageError> error) {
+        if (error) {
+            say("error listing buckets");
+            return;
+        }
+        application->roots[account->id()] = root;
+        window = new StorageWindow(nullptr, controller);
+        window->setAccessor(application);
+        window->setDelegate(application);
+        window->setAccounts({account});
+        controller->openAccount(account, "/" + bucket, false);
+        window->setGeometry(20, 40, 560, 420);
+        window->show();
+    });
+
+    Reporter rows("row"), dragging("dragging"), buttons("button");
+    std::set<QDrag*> seenDrags;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* view = window ? dynamic_cast<StorageListView*>(controller->shownView()) : nullptr;
+        if (!view)
+            return;
+        StorageListOutlineView* outline = view->outlineView();
+        QStringList rowLines;
+        QAbstractItemModel* model = outline->model();
+        for (int row = 0; model && row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            const QRect rect = outline->visualRect(index);
+            rowLines << "row " + index.data().toString() + " " +
+                            at(outline->viewport(), QPoint(rect.left() + 40, rect.center().y()));
+        }
+        rows.report(rowLines);
+
+        for (QDrag* drag : outline->findChildren<QDrag*>()) {
+            if (!seenDrags.insert(drag).second)
+                continue;
+            say("drag started");
+            QObject::connect(drag, &QDrag::actionChanged, [](Qt::DropAction action) {
+                say("drag action " + QString::number(int(action)));
+            });
+            QObject::connect(drag, &QObject::destroyed, [&seenDrags, drag] {
+                seenDrags.erase(drag);
+                say("drag gone");
+            });
+        }
+        const auto& items = view->dnd()->draggingItems();
+        dragging.report(items ? QStringList{"dragging " + QString::number(items->size())} : QStringList());
+
+        QStringList buttonLines;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            if (auto* box = qobject_cast<QMessageBox*>(top)) {
+                for (QAbstractButton* button : box->buttons()) {
+                    const bool yes = box->buttonRole(button) == QMessageBox::AcceptRole;
+                    buttonLines << QString("button ") + (yes ? "yes " : "no ") + at(button, button->rect().center());
+                }
+            } else if (auto* question = qobject_cast<ConfirmOverwriteWindow*>(top)) {
+                buttonLines << "button stop " + at(question->abortButton(), question->abortButton()->rect().center())
+                            << "button both " + at(question->bothButton(), question->bothButton()->rect().center())
+                            << "button replace " +
+                                   at(question->overwriteButton(), question->overwriteButton()->rect().center());
+            }
+        }
+        buttons.report(buttonLines);
+    });
+    poll.start(20);
+    return app.exec();
+}
