@@ -395,7 +395,7 @@ void AccountListViewController::unlockPopover()
 void AccountListViewController::accountInserted(int row)
 {
     TableViewBaseTableView* table = m_accountListView->tableView();
-    table->insertRows(row, 1);
+    table->insertRows(row, 1, TableViewBaseTableView::RowAnimation::fade);
     table->scrollRowToVisible(row);
     table->selectRowIndexes({row}, false);
 }
@@ -410,7 +410,7 @@ void AccountListViewController::accountUpdated(int row)
 
 void AccountListViewController::accountRemoved(int row)
 {
-    m_accountListView->tableView()->removeRows(row, 1);
+    m_accountListView->tableView()->removeRows(row, 1, TableViewBaseTableView::RowAnimation::fade);
 }
 
 void AccountListViewController::updateTexts()

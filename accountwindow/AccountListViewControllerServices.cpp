@@ -23,22 +23,6 @@ QString text(StringID id, const StringManager::Replacements& replacements = {})
         StringManager::shared().string(SystemInfos::effectiveLanguage(), id, replacements));
 }
 
-// Row indexes as (first, count) runs of consecutive rows, lowest first.
-std::vector<std::pair<int, int>> runsOf(const std::vector<int>& indexes)
-{
-    const std::set<int> sorted(indexes.begin(), indexes.end());
-    std::vector<std::pair<int, int>> runs;
-    for (const int index : sorted) {
-        if (index < 0)
-            continue;
-        if (!runs.empty() && runs.back().first + runs.back().second == index)
-            ++runs.back().second;
-        else
-            runs.emplace_back(index, 1);
-    }
-    return runs;
-}
-
 }  // namespace
 
 void AccountListViewController::editAccount(std::shared_ptr<Account> account)
@@ -127,17 +111,14 @@ void AccountListViewController::historyStoreDidUpdate(HistoryStore&, const std::
 
 void AccountListViewController::historyStoreDidInsert(HistoryStore&, const std::vector<int>& indexes)
 {
-    // Positions in the new list: lower runs go in first so the higher ones land right.
-    for (const auto& [row, count] : runsOf(indexes))
-        m_historyListView->tableView()->insertRows(row, count);
+    m_historyListView->tableView()->insertRows(IndexSet(indexes.begin(), indexes.end()),
+                                               TableViewBaseTableView::RowAnimation::fade);
     updateRemoveAllButton();
 }
 
 void AccountListViewController::historyStoreDidRemove(HistoryStore&, const std::vector<int>& indexes)
 {
-    // Positions before the removal: the highest run goes first so the lower stay put.
-    const auto runs = runsOf(indexes);
-    for (auto run = runs.rbegin(); run != runs.rend(); ++run)
-        m_historyListView->tableView()->removeRows(run->first, run->second);
+    m_historyListView->tableView()->removeRows(IndexSet(indexes.begin(), indexes.end()),
+                                               TableViewBaseTableView::RowAnimation::fade);
     updateRemoveAllButton();
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "lib/Constants.h"
+#include "lib/view/TableRowFade.h"
 
 namespace {
 
@@ -19,6 +20,22 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
 };
+
+// Row places as (first, count) runs of neighbouring rows, lowest first; negative places
+// are none.
+std::vector<std::pair<int, int>> runsOf(const IndexSet& rows)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (const int row : rows) {
+        if (row < 0)
+            continue;
+        if (!runs.empty() && runs.back().first + runs.back().second == row)
+            ++runs.back().second;
+        else
+            runs.emplace_back(row, 1);
+    }
+    return runs;
+}
 
 }  // namespace
 
@@ -61,6 +78,7 @@ TableViewBaseTableView::TableViewBaseTableView(TableViewBaseDelegate* delegate, 
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { layoutRows(); });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { layoutRows(); });
     connect(verticalHeader(), &QHeaderView::sectionResized, this, [this] { layoutRows(); });
+    m_fade = new TableRowFade(*this);
 }
 
 TableViewBaseTableView::~TableViewBaseTableView()
@@ -149,10 +167,13 @@ void TableViewBaseTableView::reloadRows(const IndexSet& rows)
     layoutRows();
 }
 
-void TableViewBaseTableView::insertRows(int row, int count)
+void TableViewBaseTableView::insertRows(int row, int count, RowAnimation animation)
 {
     if (count <= 0 || row < 0 || row > numberOfRows())
         return;
+    std::optional<TableRowFade::Change> fade;
+    if (animation == RowAnimation::fade)
+        fade.emplace(*m_fade);
     std::vector<TableRowSnapshot> rows;
     rows.reserve(size_t(count));
     for (int added = row; added < row + count; ++added)
@@ -162,10 +183,22 @@ void TableViewBaseTableView::insertRows(int row, int count)
     applyRowHeights(row, row + count - 1);
 }
 
-void TableViewBaseTableView::removeRows(int row, int count)
+void TableViewBaseTableView::insertRows(const IndexSet& rows, RowAnimation animation)
+{
+    std::optional<TableRowFade::Change> fade;
+    if (animation == RowAnimation::fade)
+        fade.emplace(*m_fade);
+    // Lower runs go in first, so the higher ones land at their places.
+    for (const auto& [row, count] : runsOf(rows))
+        insertRows(row, count, animation);
+}
+
+void TableViewBaseTableView::removeRows(int row, int count, RowAnimation animation)
 {
     if (count <= 0 || row < 0 || row + count > numberOfRows())
         return;
+    if (animation == RowAnimation::fade)
+        fadeOutRows({{row, count}});
     for (auto it = m_shown.lower_bound(row); it != m_shown.end() && it->first < row + count;) {
         recycleRow(it->second);
         it = m_shown.erase(it);
@@ -173,6 +206,35 @@ void TableViewBaseTableView::removeRows(int row, int count)
     shiftShown(row + count, -count);
     m_model->remove(row, count);
     updateGeometries();
+}
+
+void TableViewBaseTableView::removeRows(const IndexSet& rows, RowAnimation animation)
+{
+    const auto runs = runsOf(rows);
+    if (animation == RowAnimation::fade)
+        fadeOutRows(runs);
+    // The highest run goes first, so the lower ones stay at their places.
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+        removeRows(run->first, run->second);
+}
+
+void TableViewBaseTableView::fadeOutRows(const std::vector<std::pair<int, int>>& runs)
+{
+    // Rows out of sight take no part: the picture starts at the first leaving row in
+    // sight, however many leave.
+    const int height = viewport()->height();
+    for (const auto& [row, count] : runs) {
+        const int last = row + count - 1;
+        if (last >= numberOfRows())
+            return;
+        const int top = rowViewportPosition(row);
+        if (top >= height)
+            return;
+        if (rowViewportPosition(last) + rowHeight(last) > 0) {
+            m_fade->fadeOutBelow(top);
+            return;
+        }
+    }
 }
 
 void TableViewBaseTableView::moveRow(int from, int to)

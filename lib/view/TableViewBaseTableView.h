@@ -9,7 +9,8 @@
 // change only through reloadData, insertRows, removeRows, moveRow and reloadRows, so an
 // owner changes its data first and then tells the table. Each asks the data source
 // only about the rows it names (a reload about every row); the cells already shown
-// for other rows stay as they are and only move.
+// for other rows stay as they are and only move. Insertions and removals may fade
+// (TableRowFade); the rows change at once all the same.
 //
 // Ownership: the owning list (TableViewBase) creates the table as its child and
 // answers its data-source and delegate calls; the two raw back-pointers stay valid for
@@ -28,6 +29,7 @@
 
 class QMenu;
 class QMimeData;
+class TableRowFade;
 class TableViewBaseTableView;
 
 using IndexSet = std::set<int>;
@@ -113,9 +115,15 @@ public:
     void reloadData();
     // Asks for the data of these rows again and fills their shown cells again.
     void reloadRows(const IndexSet& rows);
+    // How rows come and go: at once, or fading in and out.
+    enum class RowAnimation { none, fade };
     // Asks for the new rows only.
-    void insertRows(int row, int count);
-    void removeRows(int row, int count);
+    void insertRows(int row, int count, RowAnimation animation = RowAnimation::none);
+    void removeRows(int row, int count, RowAnimation animation = RowAnimation::none);
+    // Rows at these places, as runs: the places in the new list for an insertion, in
+    // the old one for a removal. A fade of several runs is one fade.
+    void insertRows(const IndexSet& rows, RowAnimation animation = RowAnimation::none);
+    void removeRows(const IndexSet& rows, RowAnimation animation = RowAnimation::none);
     void moveRow(int from, int to);
     // Asks for the heights of every row, or of these rows, again.
     void noteHeightOfRowsChanged();
@@ -145,6 +153,8 @@ public:
 
     // The drag data that a drag of these rows would carry (null: no drag).
     QMimeData* writeRows(const IndexSet& rows);
+
+    TableRowFade* rowFade() const { return m_fade; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -180,6 +190,8 @@ private:
     void applyRowHeights(const std::vector<int>& rows);
     // Renumbers the shown rows from `first` on by `delta`.
     void shiftShown(int first, int delta);
+    // Before these rows leave: the fade's picture from the first of them in sight.
+    void fadeOutRows(const std::vector<std::pair<int, int>>& runs);
     DraggingInfo draggingInfo(const QDropEvent& event) const;
     bool acceptsDrag(const QMimeData* data) const;
 
@@ -188,6 +200,7 @@ private:
     bool m_isBordered = true;
     std::vector<std::unique_ptr<TableColumn>> m_columns;
     TableViewBaseModel* m_model;  // a child object
+    TableRowFade* m_fade;         // a child widget over the viewport
     // Rows in sight and their views; mutable because looking a view up with make
     // places it.
     mutable std::map<int, ShownRow> m_shown;

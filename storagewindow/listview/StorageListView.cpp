@@ -6,9 +6,11 @@
 #include <QScrollBar>
 #include <QUrl>
 #include <algorithm>
+#include <unordered_map>
 
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
+#include "lib/view/TableRowFade.h"
 #include "lib/view/ViewUtil.h"
 #include "storage/StorageRequest.h"
 #include "storagewindow/StorageItemRole.h"
@@ -121,6 +123,8 @@ StorageListView::StorageListView(QWidget* parent, StorageViewDelegate* delegate,
     connect(m_outlineView, &QTreeView::doubleClicked, this, &StorageListView::openSelectedRow);
     connect(m_outlineView, &QTreeView::expanded, this, &StorageListView::outlineViewExpanded);
     m_model->setTemporaryExpandableItems(&m_temporaryExpandableItems);
+    // Over the rows and the header, under the waiting views made later.
+    m_fade = new TableRowFade(*m_outlineView);
 
     m_model->setDragWriter([this](const Items& items) -> QMimeData* {
         DirectSaveMimeData* data = m_dnd->makeDragData(items, m_accessor);
@@ -270,10 +274,17 @@ void StorageListView::reload()
 {
     if (!m_storageItem)
         return;
-    m_storageItem->clearChildren();
-    // Not every storage tells of the drop (the local disk does not): the rows follow
-    // the cache here.
-    m_model->reloadData();
+    {
+        // Every row goes at once, in one fade: the storage's notice of the drop takes no
+        // second picture.
+        const TableRowFade::Change fade(*m_fade);
+        if (const auto sight = m_fade->rowsInSight(); !sight.empty())
+            m_fade->fadeOutBelow(sight.front().rect.top());
+        m_storageItem->clearChildren();
+        // Not every storage tells of the drop (the local disk does not): the rows follow
+        // the cache here.
+        m_model->reloadData();
+    }
     startListing(m_storageItem, Listing::reload);
 }
 
@@ -481,16 +492,19 @@ void StorageListView::storageItemDidChange(const Item& item)
 
 void StorageListView::storageItemDidAddChild(const Item& parent, const Item& child)
 {
+    const TableRowFade::Change fade(*m_fade);
     m_model->itemDidAddChild(parent, child);
 }
 
 void StorageListView::storageItemDidAddChildren(const Item& parent, const std::vector<Item>& children)
 {
+    const TableRowFade::Change fade(*m_fade);
     m_model->itemDidAddChildren(parent, children);
 }
 
 void StorageListView::storageItemDidRemoveChild(const Item& parent, const Item& child, std::size_t)
 {
+    fadeOutRowsOf(parent, {child});
     m_model->itemDidRemoveChild(parent, child);
 }
 
@@ -501,6 +515,8 @@ void StorageListView::storageItemDidReplaceChild(const Item& parent, const Item&
 
 void StorageListView::storageItemDidRemoveChildren(const Item& parent, const std::vector<Item>& children)
 {
+    // Pictured before the folders close: their open rows fade out with the others.
+    fadeOutRowsOf(parent, children);
     // Folders close before their rows go, so nothing stays open under a removed row.
     for (const auto& child : children) {
         if (!child || !child->isFolder())
@@ -511,6 +527,33 @@ void StorageListView::storageItemDidRemoveChildren(const Item& parent, const std
             m_outlineView->collapse(index);
     }
     m_model->itemDidRemoveChildren(parent, children);
+}
+
+void StorageListView::fadeOutRowsOf(const Item& parent, const std::vector<Item>& children)
+{
+    if (!parent || !m_fade->takesPicture())
+        return;
+    // Each row in sight under the row of the parent's child it lies in (or is), first
+    // place first; then the children are looked up among these few, not the other way.
+    const auto sight = m_fade->rowsInSight();
+    std::unordered_map<const StorageItem*, std::size_t> firstPlace;
+    for (std::size_t place = 0; place < sight.size(); ++place) {
+        QModelIndex row = sight[place].index;
+        while (row.isValid() && (row.parent().isValid() ? storageItemAt(row.parent()) : m_storageItem) != parent)
+            row = row.parent();
+        if (row.isValid())
+            firstPlace.emplace(storageItemAt(row).get(), place);
+    }
+    if (firstPlace.empty())
+        return;
+    std::size_t first = sight.size();
+    for (const auto& child : children) {
+        const auto found = child ? firstPlace.find(child.get()) : firstPlace.end();
+        if (found != firstPlace.end())
+            first = std::min(first, found->second);
+    }
+    if (first < sight.size())
+        m_fade->fadeOutBelow(sight[first].rect.top());
 }
 
 void StorageListView::copyLocalFiles(StorageListOutlineView&, const std::vector<std::string>& localPaths,

@@ -40,6 +40,7 @@ class StorageRequest;
 class StorageViewAccessor;
 class StorageViewDelegate;
 class StorageViewDnD;
+class TableRowFade;
 
 class StorageListView : public StorageView, public StorageListOutlineViewAccessor {
     Q_OBJECT
@@ -103,6 +104,8 @@ public:
     StorageListOutlineView* outlineView() const { return m_outlineView; }
     StorageListTableHeaderView* headerView() const { return m_headerView; }
     StorageListModel* model() const { return m_model; }
+    // Rows the storage adds fade in, rows it removes fade out, and so do all rows on a reload.
+    TableRowFade* rowFade() const { return m_fade; }
     const std::shared_ptr<StorageViewDnD>& dnd() const { return m_dnd; }
 
     // The storage's notices (through StorageView's forwarder).
@@ -141,6 +144,9 @@ private:
     void reloadData();
     bool hasRow(const QModelIndex& index) const;
     void saveExpanded(const QModelIndex& parent, State& state) const;
+    // Before the children's rows leave the parent: the fade's picture from the first
+    // row in sight that goes with them.
+    void fadeOutRowsOf(const Item& parent, const std::vector<Item>& children);
 
     StorageViewDelegate* m_delegate;
     StorageViewAccessor* m_accessor;
@@ -148,6 +154,7 @@ private:
     StorageListModel* m_model;
     StorageListOutlineView* m_outlineView;
     StorageListTableHeaderView* m_headerView;
+    TableRowFade* m_fade;  // a child of the outline view
     std::shared_ptr<StorageItem> m_storageItem;
     std::shared_ptr<StorageRequest> m_enumerateRequest;
     std::shared_ptr<StorageItem> m_enumerateFolder;  // what m_enumerateRequest lists
