@@ -17,6 +17,7 @@
 #include "lib/SystemInfos.h"
 #include "lib/view/Window.h"
 #include "platform/Dispatch.h"
+#include "support/RowFadeSupport.h"
 #include "support/Sheets.h"
 #include "support/TestSupport.h"
 
@@ -551,6 +552,48 @@ TEST_F(AccountListViewControllerTest, RowNoticesKeepTheAccountListInStep)
     controller->accountUpdated(0);
     EXPECT_TRUE(shown(0));
     EXPECT_EQ(table->selectedRowIndexes(), IndexSet{0});
+}
+
+TEST_F(AccountListViewControllerTest, InsertedAndRemovedAccountsFadeAndAnUpdateDoesNot)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> notice;
+        int fadingIn;     // -1: none
+        int pictureFrom;  // the removed row, whose top the picture starts at; -1: none
+    };
+    const Case cases[] = {
+        {"inserted",
+         [&] {
+             shell->list.push_back(makeAccount("Gamma"));
+             controller->accountInserted(2);
+         },
+         2, -1},
+        {"removed",
+         [&] {
+             shell->list.erase(shell->list.begin());
+             controller->accountRemoved(0);
+         },
+         -1, 0},
+        {"updated", [&] { controller->accountUpdated(1); }, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build();
+        TableViewBaseTableView* table = controller->accountListView()->tableView();
+        const int pictureTop = c.pictureFrom < 0 ? 0 : table->rowViewportPosition(c.pictureFrom);
+        const QRect viewport = table->viewport()->rect();
+        c.notice();
+        const auto held = testsupport::holdRowFades(*table->rowFade(), 0);
+        EXPECT_EQ(held.size(), c.fadingIn >= 0 || c.pictureFrom >= 0 ? 1u : 0u);
+        if (c.fadingIn >= 0) {
+            EXPECT_EQ(table->rowFade()->opacity(table->model()->index(c.fadingIn, 0)), 0.0);
+            EXPECT_EQ(table->selectedRowIndexes(), IndexSet{c.fadingIn}) << "selectable while it fades in";
+        }
+        EXPECT_EQ(table->rowFade()->pictureRect(),
+                  c.pictureFrom < 0 ? QRect() : QRect(0, pictureTop, viewport.width(), viewport.height() - pictureTop));
+        EXPECT_EQ(controller->accountListView()->rows(), shell->list);
+    }
 }
 
 TEST_F(AccountListViewControllerTest, FormSheetOpensOnTheAccountWindow)

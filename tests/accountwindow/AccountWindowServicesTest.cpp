@@ -20,6 +20,7 @@
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
 #include "support/MemoryStorage.h"
+#include "support/RowFadeSupport.h"
 #include "support/Sheets.h"
 #include "tests/accountwindow/AccountListsSupport.h"
 #include "tests/accountwindow/HistoryTestSupport.h"
@@ -365,6 +366,7 @@ TEST_F(AccountWindowServicesTest, StoreNoticesKeepTheHistoryListInStep)
         std::function<std::vector<std::shared_ptr<History>>(const std::vector<std::shared_ptr<History>>&)> change;
         bool insert;
         std::vector<int> indexes;
+        int pictureFrom;  // the first removed row in sight, whose top the picture starts at; -1: none
     } cases[] = {
         {"two new at the top", 3,
          [&](const auto& list) {
@@ -372,12 +374,14 @@ TEST_F(AccountWindowServicesTest, StoreNoticesKeepTheHistoryListInStep)
              changed.insert(changed.end(), list.begin(), list.end());
              return changed;
          },
-         true, {0, 1}},
-        {"over the cap", 1002, [&](const auto& list) { return without(list, {1000, 1001}); }, false, {1000, 1001}},
-        {"all, ascending", 5, [&](const auto& list) { return without(list, {0, 1, 2, 3, 4}); }, false, {0, 1, 2, 3, 4}},
-        {"descending, in runs", 7, [&](const auto& list) { return without(list, {5, 3, 2, 0}); }, false, {5, 3, 2, 0}},
-        {"nothing inserted", 2, [](const auto& list) { return list; }, true, {}},
-        {"nothing removed", 2, [](const auto& list) { return list; }, false, {}},
+         true, {0, 1}, -1},
+        {"over the cap, out of sight", 1002, [&](const auto& list) { return without(list, {1000, 1001}); }, false,
+         {1000, 1001}, -1},
+        {"all, ascending", 5, [&](const auto& list) { return without(list, {0, 1, 2, 3, 4}); }, false, {0, 1, 2, 3, 4}, 0},
+        {"descending, in runs", 7, [&](const auto& list) { return without(list, {5, 3, 2, 0}); }, false, {5, 3, 2, 0}, 0},
+        {"one below the top", 4, [&](const auto& list) { return without(list, {2}); }, false, {2}, 2},
+        {"nothing inserted", 2, [](const auto& list) { return list; }, true, {}, -1},
+        {"nothing removed", 2, [](const auto& list) { return list; }, false, {}, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,12 +393,25 @@ TEST_F(AccountWindowServicesTest, StoreNoticesKeepTheHistoryListInStep)
         // Set behind the window's back: the notice must set it again.
         controller->removeAllButton()->setEnabled(shell->entries.empty());
 
+        const int pictureTop = c.pictureFrom < 0 ? 0 : historyTable()->rowViewportPosition(c.pictureFrom);
+        // As it is before the notice: a scroll bar may go with the rows.
+        const QRect viewport = historyTable()->viewport()->rect();
+
         shell->entries = c.change(shell->entries);
         if (c.insert)
             controller->historyStoreDidInsert(store, c.indexes);
         else
             controller->historyStoreDidRemove(store, c.indexes);
         expectRowsInStep(shell->entries);
+        // Insertions fade in, removals in sight fade out: one fade for the notice.
+        TableRowFade& fade = *historyTable()->rowFade();
+        const bool fades = (c.insert && !c.indexes.empty()) || c.pictureFrom >= 0;
+        EXPECT_EQ(testsupport::holdRowFades(fade, 0).size(), fades ? 1u : 0u);
+        EXPECT_EQ(fade.pictureRect(), c.pictureFrom < 0 ? QRect()
+                                                        : QRect(0, pictureTop, viewport.width(), viewport.height() - pictureTop));
+        for (const int row : c.insert ? c.indexes : std::vector<int>{})
+            EXPECT_EQ(fade.opacity(historyTable()->model()->index(row, 0)), 0.0) << row;
+        fade.stop();
         EXPECT_EQ(controller->removeAllButton()->isEnabled(), !shell->entries.empty());
         // Rows scrolled into sight draw their entries too.
         historyTable()->scrollRowToVisible(historyTable()->numberOfRows() - 1);

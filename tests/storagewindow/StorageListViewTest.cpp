@@ -21,6 +21,7 @@
 #include "storagewindow/listview/StorageListView.h"
 #include "support/LocalFiles.h"
 #include "support/MemoryStorage.h"
+#include "support/RowFadeSupport.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -587,6 +588,116 @@ TEST_F(StorageListViewTest, DraggedRowsCarryTheirPathsAndATrashDropRemovesOnlyOn
     data.reset();
     EXPECT_FALSE(view->dnd()->draggingItems());
     EXPECT_EQ(controller.calls.size(), 3u);
+}
+
+TEST_F(StorageListViewTest, RowsTheStorageAddsOrRemovesFadeWhileChangedRowsDoNot)
+{
+    struct Case {
+        const char* what;
+        std::function<void(NoticeTree&)> notice;  // changes the cache, then tells
+        std::string pictureFrom;                  // the row the leaving rows' picture starts at
+        std::string fadingIn;
+    };
+    const auto removeFromCache = [](const std::shared_ptr<TestItem>& parent, const std::string& name) {
+        const auto child = childNamed(parent, name);
+        parent->m_children->erase(std::find(parent->m_children->begin(), parent->m_children->end(), child));
+        return child;
+    };
+    const Case cases[] = {
+        {"a child added", [&](NoticeTree& t) { view->storageItemDidAddChild(t.root, addChild(t.root, "c", false)); }, "",
+         "c"},
+        {"children added",
+         [&](NoticeTree& t) {
+             view->storageItemDidAddChildren(t.root, {addChild(t.root, "e", false), addChild(t.root, "c", false)});
+         },
+         "", "c"},
+        {"a child removed", [&](NoticeTree& t) { view->storageItemDidRemoveChild(t.root, removeFromCache(t.root, "d"), 0); },
+         "d", ""},
+        {"a child of the open subfolder removed",
+         [&](NoticeTree& t) { view->storageItemDidRemoveChild(t.sub, removeFromCache(t.sub, "x"), 1); }, "x", ""},
+        {"all children removed, the subfolder open",
+         [&](NoticeTree& t) {
+             const auto children = *t.root->m_children;
+             t.root->m_children.reset();
+             view->storageItemDidRemoveChildren(t.root, children);
+         },
+         "a", ""},
+        {"a child changed", [&](NoticeTree& t) { view->storageItemDidChange(childNamed(t.root, "b")); }, "", ""},
+        {"a child replaced",
+         [&](NoticeTree& t) {
+             const auto old = childNamed(t.root, "b");
+             auto renamed = std::make_shared<TestItem>("bb", false);
+             *std::find(t.root->m_children->begin(), t.root->m_children->end(), old) = renamed;
+             view->storageItemDidReplaceChild(t.root, old, renamed);
+         },
+         "", ""},
+    };
+    StorageListOutlineView& outline = *view->outlineView();
+    const auto topOf = [&](const std::shared_ptr<StorageItem>& item) { return outline.visualRect(model().indexOf(item)).top(); };
+    // The pixels of the item's row on screen that are not the list's background.
+    const auto drawnIn = [&](const std::shared_ptr<StorageItem>& item) {
+        const QImage screen = outline.grab(outline.viewport()->geometry()).toImage();
+        const QRect row(0, topOf(item), outline.viewport()->width(), outline.visualRect(model().indexOf(item)).height());
+        const QColor base = outline.viewport()->palette().color(QPalette::Base);
+        return listviewtest::countPixels(screen, row, [&](const QColor& c) { return c != base; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NoticeTree tree;
+        view->setRootItem(tree.root);
+        view->setSortOrder(StorageViewSortOrder::none);
+        view->setSortOrder(StorageViewSortOrder::name);
+        outline.expand(model().indexOf(tree.sub));
+        QApplication::processEvents();
+        const auto pictured = c.pictureFrom.empty() ? nullptr
+                              : childNamed(tree.root, c.pictureFrom) ? childNamed(tree.root, c.pictureFrom)
+                                                                     : childNamed(tree.sub, c.pictureFrom);
+        const int pictureTop = pictured ? topOf(pictured) : -1;
+
+        c.notice(tree);
+        const auto held = testsupport::holdRowFades(*view->rowFade(), 0);
+        const bool fades = !c.pictureFrom.empty() || !c.fadingIn.empty();
+        ASSERT_EQ(held.size(), fades ? 1u : 0u);
+        const QRect viewport = outline.viewport()->rect();
+        EXPECT_EQ(view->rowFade()->pictureRect(),
+                  pictured ? QRect(0, pictureTop, viewport.width(), viewport.height() - pictureTop) : QRect());
+        if (pictured)
+            EXPECT_FALSE(model().indexOf(pictured).isValid());
+        if (!c.fadingIn.empty()) {
+            const auto added = childNamed(tree.root, c.fadingIn);
+            ASSERT_TRUE(model().indexOf(added).isValid());
+            EXPECT_EQ(view->rowFade()->opacity(model().indexOf(added)), 0.0);
+            EXPECT_EQ(drawnIn(added), 0) << "painted transparent";
+            held[0]->resume();
+            QTRY_VERIFY(!view->rowFade()->isFading());
+            EXPECT_GT(drawnIn(added), 0);
+        }
+        view->rowFade()->stop();
+    }
+}
+
+TEST_F(StorageListViewTest, ReloadFadesEveryRowOutAsOnePictureAndTheListedRowsComeBackAtOnce)
+{
+    const auto storage = testsupport::MemoryStorage::make();
+    for (const char* path : {"/a.txt", "/c.txt", "/e.txt"})
+        storage->putFile(path, StorageBytes{1, 2});
+    const std::shared_ptr<StorageItem> root = storage->makeRoot("mem");
+    listFolder(root);
+    root->addDelegate(view->itemDelegate());
+    view->setRootItem(root);
+    QApplication::processEvents();
+
+    // The storage tells of the drop too: that takes no second picture.
+    view->reload();
+    const auto held = testsupport::holdRowFades(*view->rowFade(), 0);
+    EXPECT_EQ(held.size(), 1u);
+    EXPECT_EQ(model().rowCount(), 0);
+    EXPECT_EQ(view->rowFade()->pictureRect(), view->outlineView()->viewport()->rect());
+
+    QTRY_COMPARE(model().rowCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(view->rowFade()->opacity(model().index(row, 0)), 1.0);
+    root->removeDelegate(view->itemDelegate().get());
 }
 
 }  // namespace

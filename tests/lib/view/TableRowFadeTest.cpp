@@ -13,6 +13,7 @@
 #include "lib/view/TableCellViewBase.h"
 #include "lib/view/TableRowFade.h"
 #include "lib/view/TableViewBase.h"
+#include "support/RowFadeSupport.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -96,20 +97,7 @@ protected:
     int top(int row) const { return table()->rowViewportPosition(row); }
 
     // The fade's animations, held at a moment of their run.
-    std::vector<QPointer<QVariantAnimation>> animations() const
-    {
-        std::vector<QPointer<QVariantAnimation>> found;
-        for (auto* animation : fade().findChildren<QVariantAnimation*>())
-            found.emplace_back(animation);
-        return found;
-    }
-    static void holdAt(const std::vector<QPointer<QVariantAnimation>>& running, int ms)
-    {
-        for (const auto& animation : running) {
-            animation->pause();
-            animation->setCurrentTime(ms);
-        }
-    }
+    std::vector<QPointer<QVariantAnimation>> holdAt(int ms) const { return testsupport::holdRowFades(fade(), ms); }
 
     // The list as it shows on screen, fade included, in viewport coordinates.
     QImage screen() const
@@ -154,9 +142,8 @@ TEST_F(TableRowFadeTest, InsertedRowsAreThereAtOnceAndOnlyTheirPaintingFadesIn)
         for (int place : c.places)
             list->entries.insert(list->entries.begin() + place, QString("new %1").arg(place));
         c.insert(*table());
-        const auto running = animations();
+        const auto running = holdAt(0);
         ASSERT_EQ(running.size(), 1u);
-        holdAt(running, 0);
         EXPECT_EQ(running[0]->duration(), TableRowFade::DURATION_MS);
 
         // In the model, at its final place and height, and selectable, at once.
@@ -174,7 +161,7 @@ TEST_F(TableRowFadeTest, InsertedRowsAreThereAtOnceAndOnlyTheirPaintingFadesIn)
             EXPECT_EQ(fade().opacity(index(other)), inserted ? 0.0 : 1.0) << other;
         }
         EXPECT_EQ(shownAt(row), base());
-        holdAt(running, TableRowFade::DURATION_MS / 2);
+        holdAt(TableRowFade::DURATION_MS / 2);
         EXPECT_DOUBLE_EQ(fade().opacity(index(row)), 0.5);
         EXPECT_TRUE(between(shownAt(row), base(), highlight())) << shownAt(row).name().toStdString();
 
@@ -196,9 +183,8 @@ TEST_F(TableRowFadeTest, RemovedRowLeavesAtOnceWhileItsPictureFadesOverTheRowsBe
     list->asked = 0;
     list->entries.erase(list->entries.begin() + 2);
     table()->removeRows(2, 1, RowAnimation::fade);
-    const auto running = animations();
+    const auto running = holdAt(0);
     ASSERT_EQ(running.size(), 1u);
-    holdAt(running, 0);
 
     // Gone from the model and the selection (which, single, passes to the next row);
     // nothing of it was asked again.
@@ -260,7 +246,7 @@ TEST_F(TableRowFadeTest, ManyRowsLeaveAsOnePictureOfThePartInSight)
         EXPECT_EQ(counter.paints, 1) << "one picture, whatever the number of rows";
         const QRect viewport = table()->viewport()->rect();
         EXPECT_EQ(fade().pictureRect(), QRect(0, firstTop, viewport.width(), viewport.height() - firstTop));
-        EXPECT_EQ(animations().size(), 1u);
+        EXPECT_EQ(holdAt(0).size(), 1u);
         fade().stop();
     }
 
@@ -288,7 +274,7 @@ TEST_F(TableRowFadeTest, NoFadeOutlivesItsViewOrRunsWhereNoneIsShown)
         table()->insertRows(1, 1, animation);
         list->entries.erase(list->entries.begin() + 4);
         table()->removeRows(4, 1, animation);
-        const auto running = animations();
+        const auto running = holdAt(0);
         if (c.end == End::neverShown || c.end == End::notAsked) {
             EXPECT_TRUE(running.empty());
             EXPECT_FALSE(fade().isFading());
