@@ -8,6 +8,7 @@
 #include <iostream>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <QMap>
 #include <map>
 
 #include "s3storage/AmazonS3StorageRootItem.h"
@@ -46,7 +47,8 @@ protected:
                 GTEST_SKIP() << tool << " is not installed (scripts/install-deps installs it)";
         S3ServerTest::SetUp();
         ASSERT_TRUE(server().putObjects(bucket, {{"a.txt", "alpha bytes"}, {"b.txt", "bravo bytes"},
-                                                 {"c.txt", "charlie bytes"}}));
+                                                 {"c.txt", "charlie bytes"}, {"f/inner/deep.txt", "deep bytes"},
+                                                 {"f/.hidden", "hidden bytes"}}));
         fs::create_directories(dest);
         fs::create_directories(trash);
 
@@ -69,9 +71,8 @@ protected:
         });
         probe.start(DRAG_OUT_PROBE, {QString::fromStdString("http://localhost:" + std::to_string(server().port())),
                                      QString::fromStdString(bucket)});
-        ASSERT_TRUE(pumpUntil([&] { return rows().size() == 3 || probe.state() == QProcess::NotRunning; }, 30s))
-            << lines.join('\n').toStdString();
-        ASSERT_EQ(rows().size(), 3u);
+        ASSERT_TRUE(pumpUntil([&] { return rows().size() == 4 || probe.state() == QProcess::NotRunning; }, 30s));
+        ASSERT_EQ(rows().size(), 4u);
     }
 
     void TearDown() override
@@ -210,7 +211,7 @@ TEST_F(StorageDragOutXvfbTest, ANonFileAddressGetsEAndTheTrashFolderRemovesOnlyO
     // The one request of all three drops is the removal.
     ASSERT_TRUE(pumpUntil([&] { return last("queue") == "queue 1 1"; }, 30s)) << last("queue").toStdString();
     EXPECT_EQ(count("queue 2 0") + count("queue 2 1") + count("queue 2 2"), 0);
-    EXPECT_EQ(bucketNames(), (std::vector<std::string>{"a.txt", "c.txt"}));
+    EXPECT_EQ(bucketNames(), (std::vector<std::string>{"a.txt", "c.txt", "f"}));
     EXPECT_TRUE(fs::is_empty(trash));
     EXPECT_TRUE(fs::is_empty(dest));
 }
@@ -239,6 +240,107 @@ TEST_F(StorageDragOutXvfbTest, ThreeItemsDroppedGoIntoTheOneFolderAndADropOnNoth
     EXPECT_EQ(contentOf(dest / "b.txt"), "bravo bytes");
     EXPECT_EQ(contentOf(dest / "c.txt"), "charlie bytes");
     EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 3);
+}
+
+// Thunar, with a home and a session bus of its own, shows the empty folder `dest`.
+class StorageDragOutThunarTest : public StorageDragOutXvfbTest {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"thunar", "dbus-daemon"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << tool << " is not installed (scripts/install-deps installs it)";
+        StorageDragOutXvfbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        ASSERT_TRUE(pumpUntil([&] { return bus.canReadLine(); }, 20s));
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(bus.readLine()).trimmed());
+        thunar.setProcessEnvironment(environment);
+        thunar.start("thunar", {QString::fromStdString(dest.string())});
+        QString window;
+        ASSERT_TRUE(pumpUntil([&] { return !(window = output({"search", "--onlyvisible", "--name", "^dest"})).isEmpty(); }, 30s));
+        window = window.section('\n', 0, 0);
+        tool({"windowmove", "--sync", window, "620", "40"});
+        QMap<QString, int> geometry;
+        for (const QString& line : output({"getwindowgeometry", "--shell", window}).split('\n'))
+            geometry[line.section('=', 0, 0)] = line.section('=', 1).toInt();
+        // Well right of the side pane and below the bars: the folder's own view.
+        dropPoint = QPoint(geometry["X"] + geometry["WIDTH"] * 3 / 4, geometry["Y"] + geometry["HEIGHT"] * 2 / 3);
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* process : {&thunar, &bus}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            process->terminate();
+            if (!process->waitForFinished(10000))
+                process->kill();
+        }
+        StorageDragOutXvfbTest::TearDown();
+    }
+
+    QString output(const QStringList& arguments)
+    {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(environment);
+        xdotool.start("xdotool", arguments);
+        pumpUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 20s);
+        return QString::fromLatin1(xdotool.readAllStandardOutput()).trimmed();
+    }
+
+    // Drags the row over Thunar's view and drops once Thunar takes it as a copy.
+    bool dragToThunar(const std::string& row)
+    {
+        if (!startDrag(row))
+            return false;
+        const int accepted = count("drag action 1");
+        tool({"mousemove", QString::number(dropPoint.x() - 10), QString::number(dropPoint.y())});
+        tool({"mousemove", QString::number(dropPoint.x()), QString::number(dropPoint.y())});
+        if (!pumpUntil([&] { return count("drag action 1") > accepted; }, 20s))
+            return false;
+        screenshot("over-thunar-" + row);
+        return drop();
+    }
+
+    // With DRAG_OUT_SCREENSHOTS naming a folder, the screen goes there as a PNG.
+    void screenshot(const std::string& name)
+    {
+        const QString folder = qEnvironmentVariable("DRAG_OUT_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        QProcess import;
+        import.setProcessEnvironment(environment);
+        import.start("import", {"-window", "root", folder + "/" + QString::fromStdString(name) + ".png"});
+        pumpUntil([&] { return import.state() == QProcess::NotRunning; }, 20s);
+    }
+
+    QProcess bus, thunar;
+    QPoint dropPoint;
+};
+
+TEST_F(StorageDragOutThunarTest, AFileAndAFolderArriveWithTheServersBytesAndAnOverwriteAsksFirst)
+{
+    ASSERT_TRUE(dragToThunar("a.txt"));
+    ASSERT_TRUE(pumpUntil([&] { return last("queue") == "queue 1 1"; }, 30s)) << last("queue").toStdString();
+    EXPECT_EQ(contentOf(dest / "a.txt"), "alpha bytes");
+
+    ASSERT_TRUE(dragToThunar("f"));
+    ASSERT_TRUE(pumpUntil([&] { return last("queue") == "queue 2 2"; }, 30s)) << last("queue").toStdString();
+    EXPECT_EQ(contentOf(dest / "f" / "inner" / "deep.txt"), "deep bytes");
+    EXPECT_EQ(contentOf(dest / "f" / ".hidden"), "hidden bytes");
+    screenshot("downloaded");
+
+    // A file of that name is there: the question comes, and Stop keeps its bytes.
+    testsupport::writeFile(dest / "b.txt", StorageBytes{'o', 'l', 'd'});
+    ASSERT_TRUE(dragToThunar("b.txt"));
+    ASSERT_TRUE(pumpUntil([&] { return buttons().count("stop") == 1; }, 30s));
+    screenshot("overwrite-question");
+    click(buttons().at("stop"));
+    ASSERT_TRUE(pumpUntil([&] { return last("queue") == "queue 3 3"; }, 30s)) << last("queue").toStdString();
+    EXPECT_EQ(contentOf(dest / "b.txt"), "old");
+    EXPECT_TRUE(buttons().empty());
 }
 
 }  // namespace

@@ -161,10 +161,10 @@ int main(int argc, char** argv)
                     buttonLines << QString("button ") + (yes ? "yes " : "no ") + at(button, button->rect().center());
                 }
             } else if (auto* question = qobject_cast<ConfirmOverwriteWindow*>(top)) {
-                buttonLines << "button stop " + at(question->abortButton(), question->abortButton()->rect().center())
-                            << "button both " + at(question->bothButton(), question->bothButton()->rect().center())
-                            << "button replace " +
-                                   at(question->overwriteButton(), question->overwriteButton()->rect().center());
+                for (auto [role, button] : {std::pair{"stop", question->abortButton()}, {"both", question->bothButton()},
+                                            {"replace", question->overwriteButton()}})
+                    if (button->isVisible())
+                        buttonLines << QString("button ") + role + " " + at(button, button->rect().center());
             }
         }
         buttons.report(buttonLines);
