@@ -263,8 +263,12 @@ protected:
         window = window.section('\n', 0, 0);
         tool({"windowmove", "--sync", window, "620", "40"});
         QMap<QString, int> geometry;
-        for (const QString& line : output({"getwindowgeometry", "--shell", window}).split('\n'))
-            geometry[line.section('=', 0, 0)] = line.section('=', 1).toInt();
+        // Its first size may still change: it counts once it is the size Thunar starts with.
+        ASSERT_TRUE(pumpUntil([&] {
+            for (const QString& line : output({"getwindowgeometry", "--shell", window}).split('\n'))
+                geometry[line.section('=', 0, 0)] = line.section('=', 1).toInt();
+            return geometry["WIDTH"] >= 500 && geometry["HEIGHT"] >= 400;
+        }, 20s));
         // Well right of the side pane and below the bars: the folder's own view.
         dropPoint = QPoint(geometry["X"] + geometry["WIDTH"] * 3 / 4, geometry["Y"] + geometry["HEIGHT"] * 2 / 3);
     }
@@ -297,8 +301,14 @@ protected:
             return false;
         const int accepted = count("drag action 1");
         tool({"mousemove", QString::number(dropPoint.x() - 10), QString::number(dropPoint.y())});
-        tool({"mousemove", QString::number(dropPoint.x()), QString::number(dropPoint.y())});
-        if (!pumpUntil([&] { return count("drag action 1") > accepted; }, 20s))
+        // A source asks again only when the pointer moves: a view still loading its
+        // folder may refuse the first time.
+        bool taken = false;
+        for (int move = 0; move < 20 && !taken; ++move) {
+            tool({"mousemove", QString::number(dropPoint.x() + move % 2), QString::number(dropPoint.y())});
+            taken = pumpUntil([&] { return count("drag action 1") > accepted; }, 1s);
+        }
+        if (!taken)
             return false;
         screenshot("over-thunar-" + row);
         return drop();
