@@ -70,7 +70,7 @@ protected:
                 lines.push_back(QString::fromUtf8(probe.readLine()).trimmed());
         });
         probe.start(DRAG_OUT_PROBE, {QString::fromStdString("http://localhost:" + std::to_string(server().port())),
-                                     QString::fromStdString(bucket)});
+                                     QString::fromStdString(bucket), viewKind()});
         ASSERT_TRUE(pumpUntil([&] { return rows().size() == 4 || probe.state() == QProcess::NotRunning; }, 30s));
         ASSERT_EQ(rows().size(), 4u);
     }
@@ -87,6 +87,9 @@ protected:
                 process->kill();
         }
     }
+
+    // The probe's view: "list" or "icon".
+    virtual QString viewKind() const { return "list"; }
 
     // Runs xdotool on the display to its end.
     void tool(const QStringList& arguments)
@@ -240,6 +243,28 @@ TEST_F(StorageDragOutXvfbTest, ThreeItemsDroppedGoIntoTheOneFolderAndADropOnNoth
     EXPECT_EQ(contentOf(dest / "b.txt"), "bravo bytes");
     EXPECT_EQ(contentOf(dest / "c.txt"), "charlie bytes");
     EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 3);
+}
+
+class StorageDragOutIconXvfbTest : public StorageDragOutXvfbTest {
+protected:
+    QString viewKind() const override { return "icon"; }
+};
+
+TEST_F(StorageDragOutIconXvfbTest, ATargetTakingAMoveGetsADownloadAndNothingIsRemoved)
+{
+    XdsTestTarget target(display, TARGET_PLACE);
+    ASSERT_TRUE(target.isOpen());
+    target.setFolderAddress(fileAddress(dest));
+    target.setAcceptsAsMove(true);
+
+    ASSERT_TRUE(dragToTarget(target, "c.txt"));
+    EXPECT_EQ(target.lastDrop().answer, 'S');
+    ASSERT_TRUE(pumpUntil([&] { return last("dragging") == "dragging none"; }, 20s));
+    // A removal question would open with the end of the drag and show in the same report.
+    EXPECT_TRUE(buttons().empty());
+    ASSERT_TRUE(pumpUntil([&] { return last("queue") == "queue 1 1"; }, 30s)) << last("queue").toStdString();
+    EXPECT_EQ(contentOf(dest / "c.txt"), "charlie bytes");
+    EXPECT_EQ(bucketNames(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "f"}));
 }
 
 // Thunar, with a home and a session bus of its own, shows the empty folder `dest`.

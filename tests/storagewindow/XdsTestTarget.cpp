@@ -39,7 +39,7 @@ std::string readProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pr
 struct XdsTestTarget::X {
     xcb_connection_t* c = nullptr;
     xcb_window_t window = XCB_NONE;
-    xcb_atom_t aware, enter, position, status, leave, drop, finished, selection, typeList, copy, directSave, textPlain,
+    xcb_atom_t aware, enter, position, status, leave, drop, finished, selection, typeList, copy, move, directSave, textPlain,
         answerProperty;
     xcb_window_t source = XCB_NONE;
     bool offersDirectSave = false;
@@ -72,7 +72,7 @@ XdsTestTarget::XdsTestTarget(const QString& display, const QRect& place) : m_x(n
              {&x.aware, "XdndAware"}, {&x.enter, "XdndEnter"}, {&x.position, "XdndPosition"},
              {&x.status, "XdndStatus"}, {&x.leave, "XdndLeave"}, {&x.drop, "XdndDrop"},
              {&x.finished, "XdndFinished"}, {&x.selection, "XdndSelection"}, {&x.typeList, "XdndTypeList"},
-             {&x.copy, "XdndActionCopy"}, {&x.directSave, "XdndDirectSave0"}, {&x.textPlain, "text/plain"},
+             {&x.copy, "XdndActionCopy"}, {&x.move, "XdndActionMove"}, {&x.directSave, "XdndDirectSave0"}, {&x.textPlain, "text/plain"},
              {&x.answerProperty, "XDS_TEST_ANSWER"}})
         *atom = intern(x.c, name);
     x.window = xcb_generate_id(x.c);
@@ -127,8 +127,9 @@ void XdsTestTarget::run()
 {
     X& x = *m_x;
     pollfd descriptor{xcb_get_file_descriptor(x.c), POLLIN, 0};
+    const auto action = [&] { return m_moves ? x.move : x.copy; };
     const auto finish = [&](bool accepted) {
-        x.send(x.finished, {x.window, accepted ? 1u : 0u, accepted ? x.copy : XCB_ATOM_NONE});
+        x.send(x.finished, {x.window, accepted ? 1u : 0u, accepted ? action() : XCB_ATOM_NONE});
         const std::lock_guard lock(m_mutex);
         m_lastDrop = x.drop_;
         ++m_drops;
@@ -170,7 +171,7 @@ void XdsTestTarget::run()
                 x.offersDirectSave = std::find(types.begin(), types.end(), x.directSave) != types.end();
             } else if (message->type == x.position) {
                 // Accepts everywhere and asks for every move.
-                x.send(x.status, {x.window, x.offersDirectSave ? 3u : 2u, 0, 0, x.offersDirectSave ? x.copy : 0u});
+                x.send(x.status, {x.window, x.offersDirectSave ? 3u : 2u, 0, 0, x.offersDirectSave ? action() : 0u});
                 const std::lock_guard lock(m_mutex);
                 m_acceptedPositions += x.offersDirectSave;
             } else if (message->type == x.leave) {

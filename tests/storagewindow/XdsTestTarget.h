@@ -1,8 +1,8 @@
 // A small drop target speaking the X Direct Save protocol, for tests: a window of its
 // own on the display (its own xcb connection and thread) that accepts a drag offering
 // XdndDirectSave0 and, at the drop, writes `folderAddress` followed by the suggested name
-// into the source window's property, asks for the type and records the answer. A drag
-// without the type is refused.
+// into the source window's property, asks for the type and records the answer. It
+// takes drags as copies, or as moves when told. A drag without the type is refused.
 #pragma once
 
 #include <QRect>
@@ -28,6 +28,7 @@ public:
     bool isOpen() const { return m_open; }
     // What the next drop writes before the suggested name, e.g. "file:///tmp/dest/".
     void setFolderAddress(const std::string& address);
+    void setAcceptsAsMove(bool moves) { m_moves = moves; }
     // Positions answered with an accepting status since the last drop.
     int acceptedPositions() const;
     // Drops finished (the source got XdndFinished), the last one's record.
@@ -41,6 +42,7 @@ private:
     X* m_x = nullptr;
     bool m_open = false;
     std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_moves = false;
     mutable std::mutex m_mutex;
     std::string m_folderAddress;
     int m_acceptedPositions = 0;

@@ -1,7 +1,8 @@
 // A storage window on a bucket of the test S3 server, on an X display, for the tests
-// that drag its rows out with xdotool. Arguments: the server's endpoint and the bucket.
+// that drag its rows out with xdotool. Arguments: the server's endpoint, the bucket and
+// the view, "list" or "icon".
 // It tells on standard output, a line each time something changes:
-//   row <name> <x> <y>          a shown row and a point on its name, on the screen
+//   row <name> <x> <y>          a shown row (or tile) and a point on its name, on the screen
 //   drag started | drag action <n> | drag gone    the drag from its rows, the target's answer
 //   dragging <n> | dragging none  the items the view remembers
 //   queue <requests> <finished>  the account's request queue
@@ -21,6 +22,8 @@
 #include "s3storage/AmazonS3StorageRootItem.h"
 #include "storagewindow/ConfirmOverwriteWindow.h"
 #include "storagewindow/StorageViewDnD.h"
+#include "storagewindow/iconview/StorageIconCollectionView.h"
+#include "storagewindow/iconview/StorageIconView.h"
 #include "storagewindow/listview/StorageListOutlineView.h"
 #include "storagewindow/listview/StorageListView.h"
 #include "support/S3TestServer.h"
@@ -88,8 +91,9 @@ int main(int argc, char** argv)
     platform::Bundle::setResourcePath(QUILLMERE_RESOURCE_DIR);
     SystemInfos::setLanguage(Language::en);
     const QStringList arguments = app.arguments();
-    if (arguments.size() != 3)
+    if (arguments.size() != 4)
         return 2;
+    const bool icons = arguments[3] == "icon";
     const std::string endpoint = arguments[1].toStdString();
     const std::string bucket = arguments[2].toStdString();
 
@@ -114,6 +118,8 @@ int main(int argc, char** argv)
         window->setDelegate(application);
         window->setAccounts({account});
         controller->openAccount(account, "/" + bucket, false);
+        if (icons)
+            controller->setViewType(StorageViewType::icon);
         window->setGeometry(20, 40, 560, 420);
         window->show();
     });
@@ -122,21 +128,23 @@ int main(int argc, char** argv)
     std::set<QDrag*> seenDrags;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* view = window ? dynamic_cast<StorageListView*>(controller->shownView()) : nullptr;
-        if (!view)
+        StorageView* shown = window ? controller->shownView() : nullptr;
+        auto* list = dynamic_cast<StorageListView*>(shown);
+        auto* grid = dynamic_cast<StorageIconView*>(shown);
+        if (!list && !grid)
             return;
-        StorageListOutlineView* outline = view->outlineView();
+        QAbstractItemView* view = list ? static_cast<QAbstractItemView*>(list->outlineView()) : grid->collectionView();
         QStringList rowLines;
-        QAbstractItemModel* model = outline->model();
+        QAbstractItemModel* model = view->model();
         for (int row = 0; model && row < model->rowCount(); ++row) {
             const QModelIndex index = model->index(row, 0);
-            const QRect rect = outline->visualRect(index);
-            rowLines << "row " + index.data().toString() + " " +
-                            at(outline->viewport(), QPoint(rect.left() + 40, rect.center().y()));
+            const QRect rect = view->visualRect(index);
+            const QPoint point = list ? QPoint(rect.left() + 40, rect.center().y()) : rect.center();
+            rowLines << "row " + index.data().toString() + " " + at(view->viewport(), point);
         }
         rows.report(rowLines);
 
-        for (QDrag* drag : outline->findChildren<QDrag*>()) {
+        for (QDrag* drag : view->findChildren<QDrag*>()) {
             if (!seenDrags.insert(drag).second)
                 continue;
             say("drag started");
@@ -148,7 +156,8 @@ int main(int argc, char** argv)
                 say("drag gone");
             });
         }
-        const auto& items = view->dnd()->draggingItems();
+        const auto& dnd = list ? list->dnd() : grid->dnd();
+        const auto& items = dnd->draggingItems();
         dragging.report(items ? QStringList{"dragging " + QString::number(items->size())} : QStringList());
 
         QStringList buttonLines;
