@@ -161,8 +161,8 @@ protected:
     }
     void click(QPoint point) { toolAt("click", point, {"1"}); }
 
-    // The bucket's top level as a fresh listing gives it.
-    std::vector<std::string> bucketNames()
+    // The bucket's top level, or that of a folder in it, as a fresh listing gives it.
+    std::vector<std::string> bucketNames(const std::string& subfolder = {})
     {
         const auto root = std::make_shared<AmazonS3StorageRootItem>(
             "R", true, StorageCapability(), testsupport::S3TestServer::accessKeyId(),
@@ -171,7 +171,9 @@ protected:
         std::optional<std::optional<StorageError>> answer;
         root->requestBucketList([&answer](std::optional<StorageError> error) { answer = std::move(error); });
         EXPECT_TRUE(pumpUntil([&] { return answer.has_value(); }, 30s));
-        const auto folder = storagewindowtest::child(root, bucket);
+        auto folder = storagewindowtest::child(root, bucket);
+        if (folder && !subfolder.empty())
+            folder = storagewindowtest::child(folder, subfolder);
         std::vector<std::string> names;
         if (!folder || !testsupport::runRequest(folder->enumChildrenRequest()).completed())
             return names;
@@ -243,6 +245,21 @@ TEST_F(StorageDragOutXvfbTest, ThreeItemsDroppedGoIntoTheOneFolderAndADropOnNoth
     EXPECT_EQ(contentOf(dest / "b.txt"), "bravo bytes");
     EXPECT_EQ(contentOf(dest / "c.txt"), "charlie bytes");
     EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 3);
+}
+
+TEST_F(StorageDragOutXvfbTest, ADragOntoAFolderOfTheWindowStillMovesTheItemInThere)
+{
+    ASSERT_TRUE(startDrag("a.txt"));
+    const int moves = count("drag action 2");
+    const QPoint folder = rows().at("f");
+    tool({"mousemove", QString::number(folder.x()), QString::number(folder.y() - 2)});
+    tool({"mousemove", QString::number(folder.x()), QString::number(folder.y())});
+    ASSERT_TRUE(pumpUntil([&] { return count("drag action 2") > moves; }, 20s));
+    ASSERT_TRUE(drop());
+    ASSERT_TRUE(pumpUntil([&] { return last("queue") == "queue 1 1"; }, 30s)) << last("queue").toStdString();
+    EXPECT_EQ(bucketNames(), (std::vector<std::string>{"b.txt", "c.txt", "f"}));
+    EXPECT_EQ(bucketNames("f"), (std::vector<std::string>{".hidden", "a.txt", "inner"}));
+    EXPECT_TRUE(fs::is_empty(dest));
 }
 
 class StorageDragOutIconXvfbTest : public StorageDragOutXvfbTest {
