@@ -116,8 +116,8 @@ DirectSaveMimeData* StorageViewDnD::makeDragData(const Items& items, StorageView
 DirectSaveMimeData::Answer StorageViewDnD::saveDropped(const QUrl& address, StorageViewAccessor& accessor)
 {
     // The address comes from another program: nothing is written before it proves to
-    // be a file in an existing local folder.
-    // The path, not toLocalFile(), which keeps a named host as a network share.
+    // be a file in an existing local folder. Its path, not toLocalFile(), which keeps a
+    // named host as a network share.
     const QString path = address.path(QUrl::FullyDecoded);
     if (!isLocalFile(address) || !QDir::isAbsolutePath(path) || !m_draggingItems)
         return DirectSaveMimeData::Answer::error;
