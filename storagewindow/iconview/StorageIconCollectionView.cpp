@@ -16,7 +16,9 @@
 #include "storagewindow/FocusRingView.h"
 #include "storagewindow/StorageItemPlacement.h"
 #include "storagewindow/StorageItemSort.h"
+#include "storagewindow/StorageViewCellProgressIndicator.h"
 #include "storagewindow/StorageViewDnD.h"
+#include "storagewindow/WaitingView.h"
 #include "storagewindow/iconview/StorageIconCollectionViewAccessor.h"
 #include "storagewindow/iconview/StorageIconCollectionViewItemView.h"
 #include "storagewindow/iconview/StorageIconViewModel.h"
@@ -30,12 +32,9 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const StorageIconCollectionViewItem* item = m_grid.itemAt(index.row());
-        if (!item || !item->view())
-            return;
         painter->save();
         painter->translate(option.rect.topLeft());
-        item->view()->drawItem(*painter, option.rect.size(), false);
+        m_grid.tile(index).drawItem(*painter, option.rect.size(), false);
         painter->restore();
     }
 
@@ -110,36 +109,9 @@ bool isWindowCommandKey(int key)
 
 }  // namespace
 
-StorageIconCollectionViewItem::StorageIconCollectionViewItem(StorageIconCollectionView& collectionView, int row)
-    : QObject(collectionView.itemOwner()), m_collectionView(&collectionView), m_row(row)
-{
-    m_view = new StorageIconCollectionViewItemView(collectionView.viewport(), this);
-}
-
-bool StorageIconCollectionViewItem::isSelected() const
-{
-    if (!m_collectionView || !m_collectionView->selectionModel() || !m_collectionView->model())
-        return false;
-    return m_collectionView->selectionModel()->isSelected(m_collectionView->model()->index(m_row, 0));
-}
-
-void StorageIconCollectionViewItem::setTemporarySelected(bool selected)
-{
-    m_isTemporarySelected = selected;
-    if (m_collectionView && m_view)
-        m_collectionView->viewport()->update(m_view->frame());
-}
-
-void StorageIconCollectionViewItem::setDropTarget(bool target)
-{
-    m_isDropTarget = target;
-    if (m_collectionView && m_view)
-        m_collectionView->viewport()->update(m_view->frame());
-}
-
 StorageIconCollectionView::StorageIconCollectionView(QWidget* parent, std::shared_ptr<StorageViewDnD> dnd,
                                                      StorageIconCollectionViewAccessor* accessor)
-    : QListView(parent), m_dnd(std::move(dnd)), m_accessor(accessor), m_itemOwner(new QObject(this))
+    : QListView(parent), m_dnd(std::move(dnd)), m_accessor(accessor)
 {
     setViewMode(QListView::IconMode);
     setGridSize(QSize(StorageIconCollectionViewItemView::WIDTH, StorageIconCollectionViewItemView::HEIGHT));
@@ -179,60 +151,141 @@ void StorageIconCollectionView::setIconModel(StorageIconViewModel* model)
             setTemporarySelectedRows(rowsOf(band));
     }));
     delete plain;
+    // Only the changed rows are looked at: a listing's page inserts runs all over a
+    // folder of many thousand rows.
     connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
         for (int row = first; row <= last; ++row)
-            m_items.insert(m_items.begin() + row, new StorageIconCollectionViewItem(*this, row));
-        syncItems();
+            syncUploadBar(row);
     });
-    connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
-        for (int row = first; row <= last; ++row)
-            delete m_items[std::size_t(row)];
-        m_items.erase(m_items.begin() + first, m_items.begin() + last + 1);
-        syncItems();
-    });
-    // Rows that stay keep their objects, as the tiles of a reloaded grid are reused.
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        const std::size_t count = std::size_t(m_model->rowCount());
-        while (m_items.size() > count) {
-            delete m_items.back();
-            m_items.pop_back();
-        }
-        while (m_items.size() < count)
-            m_items.push_back(new StorageIconCollectionViewItem(*this, int(m_items.size())));
-        syncItems();
-    });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { sweepOverlays(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { resetOverlays(); });
     connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
         for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
-            if (StorageIconCollectionViewItem* item = itemAt(row); item && item->view())
-                item->view()->setStorageItem(m_model->itemAt(row), item);
+            syncUploadBar(row);
     });
 }
 
-void StorageIconCollectionView::syncItems()
+StorageIconCollectionViewItemView StorageIconCollectionView::tile(const QModelIndex& index) const
 {
-    for (std::size_t row = 0; row < m_items.size(); ++row) {
-        StorageIconCollectionViewItem* item = m_items[row];
-        item->setRow(int(row));
-        if (item->view())
-            item->view()->setStorageItem(m_model->itemAt(int(row)), item);
-    }
-    layoutTiles();
+    StorageIconCollectionViewItemView::Look look;
+    const std::shared_ptr<StorageItem> item = m_model ? m_model->itemAt(index.row()) : nullptr;
+    look.highlighted = item
+                       && ((selectionModel() && selectionModel()->isSelected(index))
+                           || m_temporarySelectedItems.contains(item) || m_dropTargetItem == item);
+    look.focused = isFocusedGrid();
+    return StorageIconCollectionViewItemView(index, look, this);
 }
 
-void StorageIconCollectionView::layoutTiles()
+bool StorageIconCollectionView::isTemporarySelected(int row) const
 {
-    if (!m_model || !m_mayHaveOverlays)
-        return;
-    // Tiles answer their frames from their rows; only overlays are moved, as this runs
-    // on every scroll step.
-    bool overlays = false;
-    for (std::size_t row = 0; row < m_items.size(); ++row) {
-        if (StorageIconCollectionViewItemView* tile = m_items[row]->view(); tile && tile->hasOverlays()) {
-            tile->setFrame(visualRect(m_model->index(int(row), 0)));
-            overlays = true;
-        }
+    const auto item = m_model ? m_model->itemAt(row) : nullptr;
+    return item && m_temporarySelectedItems.contains(item);
+}
+
+const StorageIconCollectionView::Overlay* StorageIconCollectionView::overlayAt(int row, Overlay::Kind kind) const
+{
+    for (const Overlay& overlay : m_overlays)
+        if (overlay.kind == kind && overlay.widget && overlay.index.isValid() && overlay.index.row() == row)
+            return &overlay;
+    return nullptr;
+}
+
+StorageViewCellProgressIndicator* StorageIconCollectionView::uploadProgressIndicator(int row) const
+{
+    const Overlay* overlay = overlayAt(row, Overlay::Kind::uploadBar);
+    return overlay ? static_cast<StorageViewCellProgressIndicator*>(overlay->widget.data()) : nullptr;
+}
+
+QWidget* StorageIconCollectionView::folderProgressIndicator(int row) const
+{
+    const Overlay* overlay = overlayAt(row, Overlay::Kind::spinner);
+    return overlay ? overlay->widget.data() : nullptr;
+}
+
+QWidget* StorageIconCollectionView::showFolderProgress(int row)
+{
+    const auto item = m_model ? m_model->itemAt(row) : nullptr;
+    if (!item)
+        return nullptr;
+    if (QWidget* shown = folderProgressIndicator(row))
+        return shown;
+    auto* spinner = new QWidget(viewport());
+    spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    new WaitingView(spinner);
+    m_overlays.push_back({Overlay::Kind::spinner, QPersistentModelIndex(m_model->index(row)), item, spinner});
+    spinner->setGeometry(overlayRect(m_overlays.back()));
+    spinner->show();
+    return spinner;
+}
+
+void StorageIconCollectionView::syncUploadBar(int row)
+{
+    const auto item = m_model->itemAt(row);
+    const bool uploading = item && item->state() == StorageItemState::uploading;
+    auto* bar = uploadProgressIndicator(row);
+    if (bar && (!uploading || bar->storageItem() != item)) {
+        // At once, not later: its polling ends with it.
+        delete bar;
+        bar = nullptr;
+        sweepOverlays();
     }
-    m_mayHaveOverlays = overlays;
+    if (!uploading)
+        return;
+    if (!bar) {
+        bar = new StorageViewCellProgressIndicator(QRect(), StorageViewCellProgressIndicator::Style::bar, item,
+                                                   viewport());
+        m_overlays.push_back({Overlay::Kind::uploadBar, QPersistentModelIndex(m_model->index(row)), item, bar});
+        bar->setGeometry(overlayRect(m_overlays.back()));
+        bar->show();
+    }
+    bar->setValue(item->uploadProgress().value_or(0.0));
+}
+
+void StorageIconCollectionView::resetOverlays()
+{
+    for (Overlay& overlay : m_overlays) {
+        if (overlay.kind == Overlay::Kind::uploadBar) {
+            delete overlay.widget.data();
+            continue;
+        }
+        const int row = overlay.widget ? m_model->rowOf(overlay.item.get()) : -1;
+        if (row < 0)
+            delete overlay.widget.data();
+        else
+            overlay.index = QPersistentModelIndex(m_model->index(row));
+    }
+    sweepOverlays();
+    const int rows = m_model->rowCount();
+    for (int row = 0; row < rows; ++row)
+        if (m_model->itemAt(row)->state() == StorageItemState::uploading)
+            syncUploadBar(row);
+    layoutOverlays();
+}
+
+void StorageIconCollectionView::sweepOverlays()
+{
+    std::erase_if(m_overlays, [](Overlay& overlay) {
+        if (overlay.widget && overlay.index.isValid())
+            return false;
+        delete overlay.widget.data();
+        return true;
+    });
+}
+
+QRect StorageIconCollectionView::overlayRect(const Overlay& overlay) const
+{
+    const QRect tileRect = visualRect(overlay.index);
+    const QRect inTile = overlay.kind == Overlay::Kind::uploadBar
+                             ? StorageIconCollectionViewItemView::uploadBarRect(tileRect.size())
+                             : StorageIconCollectionViewItemView::iconAreaRect(tileRect.size());
+    return inTile.translated(tileRect.topLeft());
+}
+
+void StorageIconCollectionView::layoutOverlays()
+{
+    for (const Overlay& overlay : m_overlays)
+        if (overlay.widget && overlay.index.isValid())
+            overlay.widget->setGeometry(overlayRect(overlay));
 }
 
 std::optional<StorageIconCollectionView::Items> StorageIconCollectionView::sortedItems(const std::optional<Items>& items) const
@@ -251,13 +304,6 @@ StorageIconCollectionView::Items StorageIconCollectionView::sortItems(Items item
 StorageIconCollectionView::Comparator StorageIconCollectionView::comparator(StorageViewSortOrder order)
 {
     return storageitemplacement::comparison(order);
-}
-
-StorageIconCollectionViewItem* StorageIconCollectionView::itemAt(int row) const
-{
-    if (row < 0 || row >= int(m_items.size()))
-        return nullptr;
-    return m_items[std::size_t(row)];
 }
 
 std::vector<int> StorageIconCollectionView::selectedRows() const
@@ -284,11 +330,6 @@ void StorageIconCollectionView::selectRowOnly(int row)
     viewport()->update();
 }
 
-int StorageIconCollectionView::rowOf(const std::shared_ptr<StorageItem>& item) const
-{
-    return item && m_model ? m_model->rowOf(item.get()) : -1;
-}
-
 bool StorageIconCollectionView::isFocusedGrid() const
 {
     return window()->isActiveWindow() && QApplication::focusWidget() == this;
@@ -299,10 +340,8 @@ QModelIndex StorageIconCollectionView::indexAt(const QPoint& point) const
     const QModelIndex index = QListView::indexAt(point);
     if (!index.isValid())
         return index;
-    const StorageIconCollectionViewItem* item = itemAt(index.row());
-    if (!item || !item->view())
-        return {};
-    return item->view()->hitTest(point - visualRect(index).topLeft()) ? index : QModelIndex();
+    const QRect rect = visualRect(index);
+    return tile(index).hitTest(point - rect.topLeft(), rect.size()) ? index : QModelIndex();
 }
 
 void StorageIconCollectionView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -336,13 +375,13 @@ void StorageIconCollectionView::startDrag(Qt::DropActions)
 void StorageIconCollectionView::updateGeometries()
 {
     QListView::updateGeometries();
-    layoutTiles();
+    layoutOverlays();
 }
 
 void StorageIconCollectionView::scrollContentsBy(int dx, int dy)
 {
     QListView::scrollContentsBy(dx, dy);
-    layoutTiles();
+    layoutOverlays();
 }
 
 void StorageIconCollectionView::changeEvent(QEvent* event)
@@ -423,19 +462,16 @@ void StorageIconCollectionView::contextMenuEvent(QContextMenuEvent* event)
 
 void StorageIconCollectionView::setTemporarySelectedRows(const std::vector<int>& rows)
 {
-    // By object, not row: rows that come or go under the band move the objects along.
-    std::vector<StorageIconCollectionViewItem*> items;
-    for (const int row : rows)
-        if (StorageIconCollectionViewItem* item = itemAt(row))
-            items.push_back(item);
-    std::sort(items.begin(), items.end());
-    for (const auto& marked : m_temporarySelectedItems)
-        if (marked && !std::binary_search(items.begin(), items.end(), marked.data()))
-            marked->setTemporarySelected(false);
-    for (StorageIconCollectionViewItem* item : items)
-        if (!item->isTemporarySelected())
-            item->setTemporarySelected(true);
-    m_temporarySelectedItems.assign(items.begin(), items.end());
+    // By item, not row: rows that come or go under the band move the items along.
+    std::unordered_set<std::shared_ptr<StorageItem>> items;
+    if (m_model)
+        for (const int row : rows)
+            if (auto item = m_model->itemAt(row))
+                items.insert(std::move(item));
+    if (items == m_temporarySelectedItems)
+        return;
+    m_temporarySelectedItems = std::move(items);
+    viewport()->update();
 }
 
 std::shared_ptr<StorageItem> StorageIconCollectionView::dropTargetItem(const QPoint& position) const
@@ -448,10 +484,8 @@ void StorageIconCollectionView::setDropTargetItem(const std::shared_ptr<StorageI
 {
     if (target == m_dropTargetItem)
         return;
-    if (StorageIconCollectionViewItem* item = itemAt(rowOf(m_dropTargetItem)))
-        item->setDropTarget(false);
-    if (StorageIconCollectionViewItem* item = itemAt(rowOf(target)))
-        item->setDropTarget(true);
+    // The tiles of the old and the new target paint their highlight from these.
+    viewport()->update();
     m_isDropTarget = target && target == m_rootItem;
     m_focusRingView->setVisible(m_isDropTarget);
     if (m_isDropTarget)

@@ -16,17 +16,25 @@
 // - while the rubber band is dragged, the tiles under it are marked temporarily
 //   selected until the mouse is released.
 //
-// StorageIconCollectionViewItem is the grid's object for one row: the row's flags and
-// its tile. The grid keeps one per model row, moved along as rows come and go.
+// The grid paints its rows from its model, each as a StorageIconCollectionViewItemView
+// made for the paint; it keeps no object per row. What it keeps besides the model's
+// rows is small: the items temporarily selected under the rubber band, the drop
+// target, and the few widgets over tiles (the upload bar of each uploading item, the
+// spinner of a folder being listed to open it), each tied to its row by a persistent
+// index so that it moves along as rows come, go and are sorted. A reset (a new
+// folder, a new order, a listing's end) makes the upload bars again and moves each
+// spinner to its folder's new row.
 //
 // Owned by the icon view (Qt parent). Main thread only.
 #pragma once
 
 #include <QListView>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "storage/StorageItem.h"
@@ -35,33 +43,10 @@
 
 class FocusRingView;
 class QMimeData;
-class StorageIconCollectionView;
 class StorageIconCollectionViewAccessor;
 class StorageIconViewModel;
+class StorageViewCellProgressIndicator;
 class StorageViewDnD;
-
-class StorageIconCollectionViewItem : public QObject {
-    Q_OBJECT
-public:
-    StorageIconCollectionViewItem(StorageIconCollectionView& collectionView, int row);
-
-    StorageIconCollectionViewItemView* view() const { return m_view; }
-    StorageIconCollectionView* collectionView() const { return m_collectionView; }
-    int row() const { return m_row; }
-    void setRow(int row) { m_row = row; }
-    bool isSelected() const;
-    bool isTemporarySelected() const { return m_isTemporarySelected; }
-    void setTemporarySelected(bool selected);
-    bool isDropTarget() const { return m_isDropTarget; }
-    void setDropTarget(bool target);
-
-private:
-    QPointer<StorageIconCollectionView> m_collectionView;
-    QPointer<StorageIconCollectionViewItemView> m_view;
-    int m_row;
-    bool m_isTemporarySelected = false;
-    bool m_isDropTarget = false;
-};
 
 class StorageIconCollectionView : public QListView {
     Q_OBJECT
@@ -99,13 +84,17 @@ public:
     // dropped outside the application; its data may still wait for the target.
     std::function<void(Qt::DropAction operation, bool outside)> dragEnded;
 
-    // The row's object, or null.
-    StorageIconCollectionViewItem* itemAt(int row) const;
-    // Owns the rows' objects: not the grid itself, whose children Qt walks on every
-    // scroll and paint.
-    QObject* itemOwner() const { return m_itemOwner; }
-    // A tile has made an overlay: scrolling moves overlays from now on.
-    void noteTileOverlay() { m_mayHaveOverlays = true; }
+    // The row's tile as the grid shows it now.
+    StorageIconCollectionViewItemView tile(const QModelIndex& index) const;
+    // Whether the row's item is under the rubber band being dragged.
+    bool isTemporarySelected(int row) const;
+    // The row's upload bar (while its item uploads), or null.
+    StorageViewCellProgressIndicator* uploadProgressIndicator(int row) const;
+    // Puts a spinner over the row's icon, which stays with the row's item until it is
+    // deleted (or the item's row goes); answers it, null without such a row.
+    QWidget* showFolderProgress(int row);
+    // The row's spinner, or null.
+    QWidget* folderProgressIndicator(int row) const;
     // Selected rows, ascending.
     std::vector<int> selectedRows() const;
     // Selects that row alone and makes it current, without scrolling to it.
@@ -145,11 +134,28 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void syncItems();
-    void layoutTiles();
-    // The row showing that very object, or -1.
-    int rowOf(const std::shared_ptr<StorageItem>& item) const;
-    // Marks the rows under the rubber band, unmarking the tiles it left.
+    // A widget over one tile.
+    struct Overlay {
+        enum class Kind { uploadBar, spinner };
+        Kind kind;
+        QPersistentModelIndex index;
+        // The row's item when it was made: found again after a reset.
+        std::shared_ptr<StorageItem> item;
+        QPointer<QWidget> widget;
+    };
+
+    const Overlay* overlayAt(int row, Overlay::Kind kind) const;
+    // Gives the row an upload bar while its item uploads, with its present progress,
+    // and takes it away otherwise.
+    void syncUploadBar(int row);
+    // After a reset: spinners go to their items' new rows; upload bars are made again.
+    void resetOverlays();
+    // Forgets overlays whose widget or row is gone, deleting the widget.
+    void sweepOverlays();
+    // Puts each overlay over its tile: rows move on every layout, scroll and insertion.
+    void layoutOverlays();
+    QRect overlayRect(const Overlay& overlay) const;
+    // Marks the items of the rows under the rubber band.
     void setTemporarySelectedRows(const std::vector<int>& rows);
 
     std::shared_ptr<StorageViewDnD> m_dnd;
@@ -157,11 +163,9 @@ private:
     StorageIconViewModel* m_model = nullptr;
     std::shared_ptr<StorageItem> m_rootItem;
     StorageViewSortOrder m_sortOrder = StorageViewSortOrder::none;
-    QObject* m_itemOwner;
-    std::vector<StorageIconCollectionViewItem*> m_items;  // m_itemOwner's children, one per row
-    bool m_mayHaveOverlays = false;
+    std::vector<Overlay> m_overlays;  // their widgets are children of the viewport
     std::shared_ptr<StorageItem> m_dropTargetItem;
     FocusRingView* m_focusRingView;  // child, filling the grid
     bool m_isDropTarget = false;
-    std::vector<QPointer<StorageIconCollectionViewItem>> m_temporarySelectedItems;
+    std::unordered_set<std::shared_ptr<StorageItem>> m_temporarySelectedItems;
 };

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -18,9 +19,7 @@
 #include "lib/view/DrawContext.h"
 #include "storage/StorageItem.h"
 #include "storagewindow/FileKind.h"
-#include "storagewindow/StorageViewCellProgressIndicator.h"
-#include "storagewindow/WaitingView.h"
-#include "storagewindow/iconview/StorageIconCollectionView.h"
+#include "storagewindow/StorageItemRole.h"
 
 namespace {
 
@@ -42,15 +41,10 @@ QString localized(StringID id)
 
 const QColor StorageIconCollectionViewItemView::SECONDARY_SELECTED_COLOR = QColor(0xdc, 0xdc, 0xdc);
 
-StorageIconCollectionViewItemView::StorageIconCollectionViewItemView(QWidget* overlayParent, QObject* parent)
-    : QObject(parent), m_overlayParent(overlayParent), m_frame(0, 0, WIDTH, HEIGHT)
+StorageIconCollectionViewItemView::StorageIconCollectionViewItemView(const QModelIndex& index, Look look,
+                                                                     const QWidget* grid)
+    : m_storageItem(storageItemAt(index)), m_look(look), m_grid(grid)
 {
-}
-
-StorageIconCollectionViewItemView::~StorageIconCollectionViewItemView()
-{
-    delete m_uploadProgressIndicator.data();
-    delete m_folderProgressIndicator.data();
 }
 
 QRect StorageIconCollectionViewItemView::iconAreaRect(QSize size)
@@ -76,100 +70,18 @@ QRect StorageIconCollectionViewItemView::namePillRect(QSize size, double nameWid
     return QRect((NAME_WIDTH - width) / 2, size.height() - NAME_BOTTOM, width, height);
 }
 
-void StorageIconCollectionViewItemView::setStorageItem(const std::shared_ptr<StorageItem>& item,
-                                                       StorageIconCollectionViewItem* collectionViewItem)
-{
-    m_storageItem = item;
-    m_collectionViewItem = collectionViewItem;
-    const bool uploading = item && item->state() == StorageItemState::uploading;
-    if (m_uploadProgressIndicator && (!uploading || m_uploadProgressIndicator->storageItem() != item))
-        // At once, not later: its polling ends with it.
-        delete m_uploadProgressIndicator.data();
-    if (!uploading)
-        return;
-    if (!m_uploadProgressIndicator && m_overlayParent) {
-        m_uploadProgressIndicator = new StorageViewCellProgressIndicator(
-            uploadBarRect(frame().size()).translated(frame().topLeft()), StorageViewCellProgressIndicator::Style::bar,
-            item, m_overlayParent);
-        m_uploadProgressIndicator->show();
-        noteOverlay();
-    }
-    if (m_uploadProgressIndicator)
-        m_uploadProgressIndicator->setValue(item->uploadProgress().value_or(0.0));
-}
-
-QRect StorageIconCollectionViewItemView::frame() const
-{
-    if (m_collectionViewItem) {
-        const StorageIconCollectionView* grid = m_collectionViewItem->collectionView();
-        if (const QModelIndex index = grid && grid->model() ? grid->model()->index(m_collectionViewItem->row(), 0)
-                                                            : QModelIndex();
-            index.isValid())
-            return grid->visualRect(index);
-    }
-    return m_frame;
-}
-
-void StorageIconCollectionViewItemView::noteOverlay() const
-{
-    if (m_collectionViewItem && m_collectionViewItem->collectionView())
-        m_collectionViewItem->collectionView()->noteTileOverlay();
-}
-
-void StorageIconCollectionViewItemView::setFrame(const QRect& frame)
-{
-    m_frame = frame;
-    if (m_uploadProgressIndicator)
-        m_uploadProgressIndicator->setGeometry(uploadBarRect(frame.size()).translated(frame.topLeft()));
-    if (m_folderProgressIndicator)
-        m_folderProgressIndicator->setGeometry(iconAreaRect(frame.size()).translated(frame.topLeft()));
-}
-
-void StorageIconCollectionViewItemView::showFolderProgress()
-{
-    if (m_folderProgressIndicator || !m_overlayParent)
-        return;
-    auto* spinner = new QWidget(m_overlayParent);
-    spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
-    spinner->setGeometry(iconAreaRect(frame().size()).translated(frame().topLeft()));
-    new WaitingView(spinner);
-    spinner->show();
-    m_folderProgressIndicator = spinner;
-    noteOverlay();
-}
-
-void StorageIconCollectionViewItemView::hideFolderProgress()
-{
-    delete m_folderProgressIndicator.data();
-}
-
-bool StorageIconCollectionViewItemView::isHighlighted() const
-{
-    return m_collectionViewItem
-           && (m_collectionViewItem->isSelected() || m_collectionViewItem->isTemporarySelected()
-               || m_collectionViewItem->isDropTarget());
-}
-
-bool StorageIconCollectionViewItemView::isInFocusedView() const
-{
-    const StorageIconCollectionView* grid = m_collectionViewItem ? m_collectionViewItem->collectionView() : nullptr;
-    return grid && grid->isFocusedGrid();
-}
-
 bool StorageIconCollectionViewItemView::isOnDarkBackground() const
 {
-    const StorageIconCollectionView* grid = m_collectionViewItem ? m_collectionViewItem->collectionView() : nullptr;
-    return grid && grid->palette().color(QPalette::Base).lightness() < 128;
+    return m_grid && m_grid->palette().color(QPalette::Base).lightness() < 128;
 }
 
 DrawContext StorageIconCollectionViewItemView::nameDrawContext() const
 {
-    const bool highlighted = isHighlighted();
-    if (highlighted && isInFocusedView())
+    if (m_look.highlighted && m_look.focused)
         return DrawContext(QColor(Qt::white));
     // The dark grey would vanish on a dark palette's background, though not on the pill.
-    if (!highlighted && isOnDarkBackground())
-        return DrawContext(m_collectionViewItem->collectionView()->palette().color(QPalette::Text));
+    if (!m_look.highlighted && isOnDarkBackground())
+        return DrawContext(m_grid->palette().color(QPalette::Text));
     return DrawContext(TEXT_COLOR);
 }
 
@@ -179,9 +91,8 @@ void StorageIconCollectionViewItemView::drawItem(QPainter& painter, QSize size, 
         return;
     const StorageItem& item = *m_storageItem;
     const DrawContext nameContext = nameDrawContext();
-    const bool highlighted = isHighlighted();
-    const bool focused = isInFocusedView();
-    const StorageIconCollectionView* grid = m_collectionViewItem ? m_collectionViewItem->collectionView() : nullptr;
+    const bool highlighted = m_look.highlighted;
+    const QWidget* grid = m_grid;
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -215,8 +126,8 @@ void StorageIconCollectionViewItemView::drawItem(QPainter& painter, QSize size, 
     if (highlighted || forHitTest) {
         QPainterPath path;
         path.addRoundedRect(QRectF(pill), CORNER_RADIUS, CORNER_RADIUS);
-        const QColor fill = focused && grid ? grid->palette().color(QPalette::Active, QPalette::Highlight)
-                                            : SECONDARY_SELECTED_COLOR;
+        const QColor fill = m_look.focused && grid ? grid->palette().color(QPalette::Active, QPalette::Highlight)
+                                                   : SECONDARY_SELECTED_COLOR;
         painter.fillPath(path, fill);
     }
     painter.restore();
@@ -263,11 +174,11 @@ void StorageIconCollectionViewItemView::drawSubText(QPainter& painter, const QRe
     context.drawText(painter, text, QRectF(rect), DrawContext::Alignment::center);
 }
 
-bool StorageIconCollectionViewItemView::hitTest(QPoint point) const
+bool StorageIconCollectionViewItemView::hitTest(QPoint point, QSize size) const
 {
-    if (!m_storageItem)
+    if (!m_storageItem || size.isEmpty())
         return false;
-    QImage image(frame().size().isEmpty() ? QSize(WIDTH, HEIGHT) : frame().size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);

@@ -1,33 +1,26 @@
 // One tile of the icon view's grid, 110 x 112 pixels: a large icon, the name on a pill
 // below it and a small second line (the size, or what is being done to the item).
-// drawItem() is its one renderer: the grid's delegate paints with it, and the grid's
-// hit test paints with it into an image and takes only the painted pixels as the tile,
-// so clicks on empty parts fall through to the grid.
 //
-// The tile carries two optional overlays, mouse-transparent widgets on the grid's
-// viewport: the upload bar while the shown item uploads (it follows whatever item the
-// tile shows) and the folder spinner while the icon view lists the folder before
-// opening it (the icon view removes it).
+// A tile is made from its row for one paint or one hit test and keeps nothing: the
+// grid's delegate paints with drawItem(), and the grid's hit test paints with it into
+// an image and takes only the painted pixels as the tile, so clicks on empty parts
+// fall through to the grid. The upload bar and the folder spinner over a tile are the
+// grid's (StorageIconCollectionView).
 //
-// Owned by its StorageIconCollectionViewItem (Qt parent); its overlays are children
-// of the grid's viewport and go with the tile. Main thread only.
+// Main thread only: it reads the row's item and the grid's palette and style.
 #pragma once
 
-#include <QObject>
-#include <QPointer>
+#include <QColor>
+#include <QModelIndex>
 #include <QRect>
 #include <memory>
 
-#include "storagewindow/StorageViewCellProgressIndicator.h"
-
+class DrawContext;
 class QPainter;
 class QWidget;
 class StorageItem;
-class StorageIconCollectionViewItem;
-class DrawContext;
 
-class StorageIconCollectionViewItemView : public QObject {
-    Q_OBJECT
+class StorageIconCollectionViewItemView {
 public:
     static constexpr int WIDTH = 110;
     static constexpr int HEIGHT = 112;
@@ -42,30 +35,24 @@ public:
     // The square behind a highlighted icon, and the pill of an unfocused view.
     static const QColor SECONDARY_SELECTED_COLOR;
 
-    // `overlayParent` takes the overlays (the grid's viewport).
-    StorageIconCollectionViewItemView(QWidget* overlayParent, QObject* parent = nullptr);
-    ~StorageIconCollectionViewItemView() override;
+    // How the grid shows the row at this moment.
+    struct Look {
+        // Selected, temporarily selected under the rubber band, or the drop target.
+        bool highlighted = false;
+        // The grid has the keyboard focus in the active window.
+        bool focused = false;
+    };
 
-    // Shows the item and matches the upload bar to it; the spinner stays.
-    void setStorageItem(const std::shared_ptr<StorageItem>& item, StorageIconCollectionViewItem* collectionViewItem);
+    // The tile of the model row `index`; `grid` gives the palette and the style.
+    StorageIconCollectionViewItemView(const QModelIndex& index, Look look, const QWidget* grid);
+
     const std::shared_ptr<StorageItem>& storageItem() const { return m_storageItem; }
-    // Where the tile now is on the overlay parent; the overlays follow.
-    void setFrame(const QRect& frame);
-    // On a grid, its row's place there (the grid moves only the tiles with overlays as
-    // it scrolls); else the frame last set.
-    QRect frame() const;
-    bool hasOverlays() const { return m_uploadProgressIndicator || m_folderProgressIndicator; }
-
-    void showFolderProgress();
-    void hideFolderProgress();
-    QWidget* folderProgressIndicator() const { return m_folderProgressIndicator; }
-    StorageViewCellProgressIndicator* uploadProgressIndicator() const { return m_uploadProgressIndicator; }
 
     // Paints the tile with its top left at the painter's origin. For the hit test the
-    // name pill is always filled.
+    // name pill is always filled. A row without an item paints nothing.
     void drawItem(QPainter& painter, QSize size, bool forHitTest) const;
-    // Whether a point of the tile (tile coordinates) lies on something painted.
-    bool hitTest(QPoint point) const;
+    // Whether a point of a tile of that size (tile coordinates) lies on something painted.
+    bool hitTest(QPoint point, QSize size = QSize(WIDTH, HEIGHT)) const;
 
     // Tile geometry, y downwards.
     static QRect iconAreaRect(QSize size);
@@ -79,17 +66,10 @@ public:
     DrawContext nameDrawContext() const;
 
 private:
-    // Tells the grid a new overlay has to follow the scrolling.
-    void noteOverlay() const;
-    bool isHighlighted() const;
-    bool isInFocusedView() const;
     bool isOnDarkBackground() const;
     void drawSubText(QPainter& painter, const QRect& rect) const;
 
     std::shared_ptr<StorageItem> m_storageItem;
-    QPointer<StorageIconCollectionViewItem> m_collectionViewItem;
-    QPointer<QWidget> m_overlayParent;
-    QPointer<StorageViewCellProgressIndicator> m_uploadProgressIndicator;
-    QPointer<QWidget> m_folderProgressIndicator;
-    QRect m_frame;
+    Look m_look;
+    const QWidget* m_grid;
 };

@@ -12,7 +12,6 @@
 #include "storagewindow/StorageViewDnD.h"
 #include "storagewindow/WaitingView.h"
 #include "storagewindow/iconview/StorageIconCollectionView.h"
-#include "storagewindow/iconview/StorageIconCollectionViewItemView.h"
 #include "storagewindow/iconview/StorageIconViewModel.h"
 
 StorageIconView::StorageIconView(QWidget* parent, StorageViewDelegate* delegate, StorageViewAccessor* accessor)
@@ -107,16 +106,13 @@ void StorageIconView::openItem(const std::shared_ptr<StorageItem>& item)
             m_delegate->openItem(this, item);
         return;
     }
-    QPointer<StorageIconCollectionViewItem> tile = m_collectionView->itemAt(m_model->rowOf(item.get()));
     const auto request = item->enumChildrenRequest();
     storeRequest(request);
-    if (tile && tile->view())
-        tile->view()->showFolderProgress();
+    QPointer<QWidget> spinner = m_collectionView->showFolderProgress(m_model->rowOf(item.get()));
     std::weak_ptr<StorageRequest> weakRequest = request;
     QPointer<StorageIconView> self(this);
-    request->execute([self, tile, weakRequest, item](std::optional<StorageError> error) {
-        if (tile && tile->view())
-            tile->view()->hideFolderProgress();
+    request->execute([self, spinner, weakRequest, item](std::optional<StorageError> error) {
+        delete spinner.data();
         if (self)
             self->folderEnumerationDidComplete(error, weakRequest, item);
     });

@@ -5,7 +5,7 @@
 // (under a WaitingView) and before it opens an unlisted folder the user double-clicked
 // (with a spinner on the folder's tile). One listing counts at a time: a new one
 // cancels the stored one, and a completion of any other only removes its overlay or
-// spinner. Completions hold the view, the overlay and the tile weakly, so a late one
+// spinner. Completions hold the view, the overlay and the spinner weakly, so a late one
 // after the view is gone touches nothing; the view cancels nothing when it goes.
 //
 // Owned by its parent (the controller's frame view). Main thread only.

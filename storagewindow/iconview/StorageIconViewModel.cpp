@@ -29,15 +29,21 @@ void StorageIconViewModel::reload()
 
 std::shared_ptr<StorageItem> StorageIconViewModel::itemAt(int row) const
 {
-    if (row < 0 || row >= int(m_items.size()))
+    if (row < 0 || row >= rowCount())
         return nullptr;
-    return m_items[std::size_t(row)];
+    return m_items[rowAt(std::size_t(row))];
 }
 
 int StorageIconViewModel::rowOf(const StorageItem* item) const
 {
+    if (!item)
+        return -1;
+    // The gap's places are empty, so they never match.
     const auto found = std::find_if(m_items.begin(), m_items.end(), [item](const auto& shown) { return shown.get() == item; });
-    return found == m_items.end() ? -1 : int(found - m_items.begin());
+    if (found == m_items.end())
+        return -1;
+    const std::size_t at = std::size_t(found - m_items.begin());
+    return int(at < m_gapStart ? at : at - m_gapSize);
 }
 
 bool StorageIconViewModel::isShownFolder(const std::shared_ptr<StorageItem>& item) const
@@ -103,14 +109,27 @@ void StorageIconViewModel::didAddChildren(const std::shared_ptr<StorageItem>& pa
             added.push_back(child);
     const auto placed = storageitemplacement::place(
         m_items, [](const auto& item) { return item.get(); }, added, *cached, m_sortOrder, true);
+    if (placed.empty())
+        return;
+    // The gap opens where the first run goes; the rows the views see stay as they are.
+    const std::size_t count = m_items.size();
+    m_items.resize(count + placed.size());
+    std::move_backward(m_items.begin() + std::ptrdiff_t(placed.front().before),
+                       m_items.begin() + std::ptrdiff_t(count), m_items.end());
+    m_gapStart = placed.front().before;
+    m_gapSize = placed.size();
     storageitemplacement::forEachRun(placed, [&](std::size_t at, std::size_t first, std::size_t end) {
-        const int row = int(at);
-        beginInsertRows(QModelIndex(), row, row + int(end - first) - 1);
-        m_items.insert(m_items.begin() + row, end - first, nullptr);
+        // The rows between the run before and this one cross the gap, unseen.
+        std::move(m_items.begin() + std::ptrdiff_t(m_gapStart + m_gapSize), m_items.begin() + std::ptrdiff_t(at + m_gapSize),
+                  m_items.begin() + std::ptrdiff_t(m_gapStart));
+        m_gapStart = at;
+        beginInsertRows(QModelIndex(), int(at), int(at + (end - first)) - 1);
         for (std::size_t i = first; i < end; ++i)
-            m_items[std::size_t(row) + i - first] = placed[i].item;
+            m_items[m_gapStart++] = placed[i].item;
+        m_gapSize -= end - first;
         endInsertRows();
     });
+    m_gapStart = 0;
 }
 
 void StorageIconViewModel::didRemoveChild(const std::shared_ptr<StorageItem>& parent,
@@ -164,7 +183,7 @@ void StorageIconViewModel::didRemoveChildren(const std::shared_ptr<StorageItem>&
 
 int StorageIconViewModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_items.size());
+    return parent.isValid() ? 0 : int(m_items.size() - m_gapSize);
 }
 
 QVariant StorageIconViewModel::data(const QModelIndex& index, int role) const

@@ -5,6 +5,13 @@
 // matching begin/end calls, rows found by identity. Rows answer STORAGE_ITEM_ROLE and
 // the display name.
 //
+// A listing's page joins the rows in runs, one insertion per run of neighbouring new
+// rows; sorted by date, a page of 1,000 makes about as many runs all over the folder.
+// So that such a page costs one pass over the rows rather than one per run, the runs
+// go in through a gap: while they do, the rows still to come hold a gap in the row
+// vector right after the last run in, and a run moves only the rows between it and
+// the run before (see rowAt).
+//
 // Owned by the icon view (Qt parent). Main thread only.
 #pragma once
 
@@ -32,6 +39,7 @@ public:
     std::shared_ptr<StorageItem> itemAt(int row) const;
     // The row showing that very object, or -1.
     int rowOf(const StorageItem* item) const;
+    // The rows in order (outside a change).
     const Items& items() const { return m_items; }
 
     void itemDidChange(const std::shared_ptr<StorageItem>& item);
@@ -52,8 +60,13 @@ private:
     // Where the child goes among the rows to keep them sorted.
     int insertionRow(const std::shared_ptr<StorageItem>& child) const;
     void insertRow(const std::shared_ptr<StorageItem>& child);
+    // The row's place in m_items: past the gap for rows after it.
+    std::size_t rowAt(std::size_t row) const { return row < m_gapStart ? row : row + m_gapSize; }
 
     std::shared_ptr<StorageItem> m_rootItem;
     StorageViewSortOrder m_sortOrder = StorageViewSortOrder::none;
     Items m_items;
+    // Only while a page's runs go in: m_gapSize empty places at m_gapStart.
+    std::size_t m_gapStart = 0;
+    std::size_t m_gapSize = 0;
 };

@@ -17,6 +17,7 @@
 #include "storage/StorageItem.h"
 #include "storagewindow/StorageViewAccessor.h"
 #include "storagewindow/StorageViewDelegate.h"
+#include "storagewindow/StorageViewCellProgressIndicator.h"
 #include "storagewindow/StorageViewFactory.h"
 #include "storagewindow/iconview/StorageIconCollectionView.h"
 #include "storagewindow/iconview/StorageIconCollectionViewItemView.h"
@@ -110,10 +111,14 @@ struct ShownIcons {
     {
         return grid()->visualRect(view->model()->index(rowOf(item)));
     }
-    Tile* tile(const std::shared_ptr<StorageItem>& item) const
+    Tile tile(const std::shared_ptr<StorageItem>& item) const { return grid()->tile(view->model()->index(rowOf(item))); }
+    StorageViewCellProgressIndicator* uploadBar(const std::shared_ptr<StorageItem>& item) const
     {
-        auto* at = grid()->itemAt(rowOf(item));
-        return at ? at->view() : nullptr;
+        return grid()->uploadProgressIndicator(rowOf(item));
+    }
+    QWidget* spinner(const std::shared_ptr<StorageItem>& item) const
+    {
+        return grid()->folderProgressIndicator(rowOf(item));
     }
     std::vector<std::string> shownNames() const
     {

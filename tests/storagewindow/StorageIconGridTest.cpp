@@ -186,7 +186,7 @@ TEST_F(IconGridTest, TilesUnderTheRubberBandAreTemporarilySelectedUntilTheReleas
     const auto marked = [&] {
         Items items;
         for (const auto& item : {three.a, three.b, three.c})
-            if (grid.itemAt(shown.rowOf(item))->isTemporarySelected())
+            if (grid.isTemporarySelected(shown.rowOf(item)))
                 items.push_back(item);
         return items;
     };

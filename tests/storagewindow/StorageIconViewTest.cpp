@@ -160,8 +160,8 @@ TEST_F(IconViewTest, SecondLineShowsTheSizeOrTheRunningOperationAndAnUploadBar)
                                          Language::en, StringID::storageViewUploadingTitle)));
 
     for (const auto& item : {folder, sizeless, sized})
-        EXPECT_EQ(shown.tile(item)->uploadProgressIndicator(), nullptr);
-    auto* bar = shown.tile(uploading)->uploadProgressIndicator();
+        EXPECT_EQ(shown.uploadBar(item), nullptr);
+    auto* bar = shown.uploadBar(uploading);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->geometry(), QRect(shown.tileRect(uploading).topLeft() + QPoint(35, 57), QSize(40, 4)));
     EXPECT_TRUE(bar->isVisible());
@@ -176,13 +176,13 @@ TEST_F(IconViewTest, AClickCountsOnlyOnPaintedPixelsAndADoubleClickOpensOneItem)
     const auto folder = addChild(root, "b", true);
     folder->m_children = StorageItem::Children{};
     ShownIcons shown(root);
-    Tile* tile = shown.tile(file);
+    const Tile tile = shown.tile(file);
     // An opaque and a transparent pixel of the file's icon box, as the hit test draws it.
     QPoint opaque(-1, -1), transparent(-1, -1);
     const QRect box = Tile::iconBoxRect(QSize(Tile::WIDTH, Tile::HEIGHT));
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x)
-            (tile->hitTest({x, y}) ? opaque : transparent) = QPoint(x, y);
+            (tile.hitTest({x, y}) ? opaque : transparent) = QPoint(x, y);
     ASSERT_NE(opaque, QPoint(-1, -1));
     ASSERT_NE(transparent, QPoint(-1, -1)) << "the fallback file icon is narrower than its box";
     const QPoint onPill(Tile::NAME_WIDTH / 2, Tile::HEIGHT - Tile::NAME_BOTTOM + 3);
@@ -289,7 +289,7 @@ TEST_F(IconViewTest, NoticesUnderNameOrderReachOnlyTheRightTile)
     const auto c = addChild(root, "c", false);
     shown.view->storageItemDidAddChild(root, c);
     EXPECT_EQ(shown.shownNames(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
-    EXPECT_EQ(shown.tile(c)->storageItem(), c);
+    EXPECT_EQ(shown.tile(c).storageItem(), c);
 
     // Remove "b" from the middle of the cache, where the sort put it second.
     const auto removed = (*root->m_children)[1];
@@ -311,9 +311,75 @@ TEST_F(IconViewTest, NoticesUnderNameOrderReachOnlyTheRightTile)
 
     EXPECT_EQ(log.events, (std::vector<Event>{{"insert", 2, 2}, {"remove", 1, 1}, {"change", 2, 2}, {"change", 3, 3}}));
     EXPECT_EQ(shown.shownNames(), (std::vector<std::string>{"a", "c", "d", "e"}));
-    EXPECT_EQ(shown.tile(newD)->storageItem(), newD);
-    for (int row = 0; row < 4; ++row)
-        EXPECT_EQ(shown.grid()->itemAt(row)->view()->storageItem(), shown.view->model()->itemAt(row));
+    EXPECT_EQ(shown.tile(newD).storageItem(), newD);
+    // Each tile paints its row's name.
+    shown.layout();
+    const auto texts = paintedTexts(*shown.grid()->viewport());
+    for (int row = 0; row < 4; ++row) {
+        const auto item = shown.view->model()->itemAt(row);
+        EXPECT_EQ(textIn(texts, shown.tileRect(item)), QString::fromStdString(item->displayName()));
+    }
+}
+
+TEST_F(IconViewTest, APageLandingAllOverTheRowsGoesInRunByRunAndTheWidgetsOverTilesFollowTheirItems)
+{
+    const auto root = std::make_shared<TestItem>("root", true);
+    const auto dated = [&](const std::string& name, int seconds) {
+        const auto item = addChild(root, name, false);
+        item->m_date = FileInfo::Date(std::chrono::seconds(seconds));
+        return item;
+    };
+    dated("t10", 10);
+    const auto t20 = dated("t20", 20);
+    const auto t30 = dated("t30", 30);
+    dated("t40", 40);
+    t30->m_state = StorageItemState::uploading;
+    ShownIcons shown(root);
+    shown.view->setSortOrder(StorageViewSortOrder::date);
+    QPointer<QWidget> spinner = shown.grid()->showFolderProgress(shown.rowOf(t20));
+    QPointer<StorageViewCellProgressIndicator> bar = shown.uploadBar(t30);
+    ASSERT_TRUE(spinner && bar);
+    ModelLog log(*shown.view->model());
+    // Every insertion leaves the rows the views see sorted and whole.
+    std::vector<std::vector<std::string>> seen;
+    QObject::connect(shown.view->model(), &QAbstractItemModel::rowsInserted, shown.view->model(), [&] {
+        std::vector<std::string> rows;
+        for (int row = 0; row < shown.view->model()->rowCount(); ++row)
+            rows.push_back(shown.view->model()->itemAt(row)->displayName());
+        seen.push_back(rows);
+    });
+
+    // The tree changes first, then tells of the page.
+    const std::vector<StorageItemDelegate::Item> page{dated("t50", 50), dated("t16", 16), dated("t05", 5),
+                                                      dated("t35", 35), dated("t15", 15)};
+    shown.view->storageItemDidAddChildren(root, page);
+
+    using Event = ModelLog::Event;
+    EXPECT_EQ(log.events, (std::vector<Event>{{"insert", 0, 0}, {"insert", 2, 3}, {"insert", 6, 6}, {"insert", 8, 8}}));
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(seen, (std::vector<Names>{{"t05", "t10", "t20", "t30", "t40"},
+                                        {"t05", "t10", "t15", "t16", "t20", "t30", "t40"},
+                                        {"t05", "t10", "t15", "t16", "t20", "t30", "t35", "t40"},
+                                        {"t05", "t10", "t15", "t16", "t20", "t30", "t35", "t40", "t50"}}));
+    EXPECT_EQ(shown.shownNames(), seen.back());
+    EXPECT_EQ(shown.view->model()->rowOf(page[0].get()), 8);
+    // The widgets over tiles moved along with their rows.
+    shown.layout();
+    EXPECT_EQ(shown.spinner(t20), spinner.data());
+    EXPECT_EQ(shown.uploadBar(t30), bar.data());
+    EXPECT_EQ(spinner->geometry(), Tile::iconAreaRect(shown.tileRect(t20).size()).translated(shown.tileRect(t20).topLeft()));
+    EXPECT_EQ(bar->geometry(), Tile::uploadBarRect(shown.tileRect(t30).size()).translated(shown.tileRect(t30).topLeft()));
+
+    // A new order resets the rows: the spinner stays with its folder, the bar with its item.
+    shown.view->setSortOrder(StorageViewSortOrder::size);
+    ASSERT_EQ(shown.shownNames().at(1), "t20");
+    shown.layout();
+    EXPECT_EQ(shown.spinner(t20), spinner.data());
+    ASSERT_NE(shown.uploadBar(t30), nullptr);
+    EXPECT_EQ(shown.uploadBar(t30)->storageItem(), t30);
+    EXPECT_EQ(spinner->geometry(), Tile::iconAreaRect(shown.tileRect(t20).size()).translated(shown.tileRect(t20).topLeft()));
+    EXPECT_EQ(shown.uploadBar(t30)->geometry(),
+              Tile::uploadBarRect(shown.tileRect(t30).size()).translated(shown.tileRect(t30).topLeft()));
 }
 
 TEST_F(IconViewTest, ClearingTheShownFoldersChildrenEmptiesTheGrid)
@@ -368,7 +434,7 @@ TEST_F(IconViewTest, OpeningAnUnlistedFolderShowsItsSpinnerAndAReloadCancelsIt)
 
     shown.view->openItem(folder);
     ASSERT_EQ(folder->requests.size(), 1u);
-    QPointer<QWidget> spinner = shown.tile(folder)->folderProgressIndicator();
+    QPointer<QWidget> spinner = shown.spinner(folder);
     ASSERT_NE(spinner, nullptr);
     EXPECT_TRUE(spinner->isVisible());
     EXPECT_EQ(spinner->geometry(), QRect(shown.tileRect(folder).topLeft() + QPoint(19, 0), QSize(72, 72)));
@@ -380,11 +446,11 @@ TEST_F(IconViewTest, OpeningAnUnlistedFolderShowsItsSpinnerAndAReloadCancelsIt)
     EXPECT_TRUE(shown.controller.opened.empty());
     root->requests.back()->finish();
     EXPECT_EQ(shown.view->model()->rowCount(), 2);
-    EXPECT_EQ(shown.tile(folder)->folderProgressIndicator(), nullptr);
+    EXPECT_EQ(shown.spinner(folder), nullptr);
 
     // Left to finish, the listing opens the folder and takes its spinner away.
     shown.view->openItem(folder);
-    spinner = shown.tile(folder)->folderProgressIndicator();
+    spinner = shown.spinner(folder);
     folder->requests.back()->finish();
     EXPECT_TRUE(spinner.isNull());
     EXPECT_EQ(shown.controller.opened, (std::vector<std::shared_ptr<StorageItem>>{folder}));
@@ -410,24 +476,24 @@ TEST_F(IconViewTest, TheUploadBarFollowsTheItemAtItsPosition)
     first->m_state = StorageItemState::uploading;
     first->m_progress = 10.0;
     ShownIcons shown(root);
-    Tile* tile = shown.tile(first);
-    ASSERT_NE(tile->uploadProgressIndicator(), nullptr);
+    const int row = shown.rowOf(first);
+    ASSERT_NE(shown.uploadBar(first), nullptr);
 
     const auto second = std::make_shared<TestItem>("up.bin", false);
     second->m_state = StorageItemState::uploading;
     second->m_progress = 70.0;
     (*root->m_children)[0] = second;
     shown.view->storageItemDidReplaceChild(root, first, second);
-    ASSERT_EQ(shown.tile(second), tile);
-    ASSERT_NE(tile->uploadProgressIndicator(), nullptr);
-    EXPECT_EQ(tile->uploadProgressIndicator()->storageItem(), second);
+    ASSERT_EQ(shown.rowOf(second), row);
+    ASSERT_NE(shown.uploadBar(second), nullptr);
+    EXPECT_EQ(shown.uploadBar(second)->storageItem(), second);
     second->m_progress = 80.0;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tile->uploadProgressIndicator()->value() == 80.0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.uploadBar(second)->value() == 80.0; }));
 
     const auto done = std::make_shared<TestItem>("up.bin", false);
     done->m_size = 3;
     (*root->m_children)[0] = done;
-    QPointer<StorageViewCellProgressIndicator> bar = tile->uploadProgressIndicator();
+    QPointer<StorageViewCellProgressIndicator> bar = shown.uploadBar(second);
     shown.view->storageItemDidReplaceChild(root, second, done);
     EXPECT_TRUE(bar.isNull());
 }
