@@ -1,6 +1,9 @@
 // How the folder views' models hand their rows to the views: each row's index answers
 // STORAGE_ITEM_ROLE with the row's StorageItem as a std::shared_ptr<StorageItem>
 // (in the first column at least). Delegates and views read it with storageItemAt.
+// Every cell answers its text (storageitemtext) as Qt::DisplayRole and the value its
+// column sorts by under STORAGE_ITEM_SORT_ROLE: the name, the date (1970 without one),
+// the size (0 without one), the kind.
 #pragma once
 
 #include <QModelIndex>
@@ -12,6 +15,9 @@
 Q_DECLARE_METATYPE(std::shared_ptr<StorageItem>)
 
 inline constexpr int STORAGE_ITEM_ROLE = Qt::UserRole + 100;
+inline constexpr int STORAGE_ITEM_SORT_ROLE = Qt::UserRole + 101;
+// The icon view's rows: the tile's line under the name.
+inline constexpr int STORAGE_ITEM_SUBTEXT_ROLE = Qt::UserRole + 102;
 
 inline QVariant storageItemVariant(const std::shared_ptr<StorageItem>& item)
 {

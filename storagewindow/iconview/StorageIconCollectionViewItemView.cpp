@@ -12,10 +12,7 @@
 #include <cmath>
 
 #include "lib/Constants.h"
-#include "lib/FileInfo.h"
 #include "lib/ImageManager.h"
-#include "lib/StringManager.h"
-#include "lib/SystemInfos.h"
 #include "lib/view/DrawContext.h"
 #include "storage/StorageItem.h"
 #include "storagewindow/FileKind.h"
@@ -32,18 +29,17 @@ QIcon tileIcon(const StorageItem& item, const QWidget* widget)
     return filekind::icon(item.displayName(), widget);
 }
 
-QString localized(StringID id)
-{
-    return QString::fromStdString(StringManager::shared().string(SystemInfos::effectiveLanguage(), id));
-}
-
 }  // namespace
 
 const QColor StorageIconCollectionViewItemView::SECONDARY_SELECTED_COLOR = QColor(0xdc, 0xdc, 0xdc);
 
 StorageIconCollectionViewItemView::StorageIconCollectionViewItemView(const QModelIndex& index, Look look,
                                                                      const QWidget* grid)
-    : m_storageItem(storageItemAt(index)), m_look(look), m_grid(grid)
+    : m_storageItem(storageItemAt(index))
+    , m_name(index.data(Qt::DisplayRole).toString())
+    , m_subText(index.data(STORAGE_ITEM_SUBTEXT_ROLE).toString())
+    , m_look(look)
+    , m_grid(grid)
 {
 }
 
@@ -120,7 +116,7 @@ void StorageIconCollectionViewItemView::drawItem(QPainter& painter, QSize size, 
         painter.drawPixmap(QRectF(iconRect), pixmap, QRectF(pixmap.rect()));
     }
 
-    const QString name = QString::fromStdString(item.displayName());
+    const QString& name = m_name;
     const QFontMetricsF metrics(nameContext.attributes().font);
     const QRect pill = namePillRect(size, metrics.horizontalAdvance(name), metrics.height());
     if (highlighted || forHitTest) {
@@ -146,27 +142,7 @@ void StorageIconCollectionViewItemView::drawItem(QPainter& painter, QSize size, 
 
 void StorageIconCollectionViewItemView::drawSubText(QPainter& painter, const QRect& rect) const
 {
-    const StorageItem& item = *m_storageItem;
-    QString text;
-    switch (item.state()) {
-    case StorageItemState::creating:
-        text = localized(StringID::storageViewCreatingTitle);
-        break;
-    case StorageItemState::deleting:
-        text = localized(StringID::storageViewDeletingTitle);
-        break;
-    case StorageItemState::uploading:
-        text = localized(StringID::storageViewUploadingTitle);
-        break;
-    case StorageItemState::renaming:
-        text = localized(StringID::storageViewRenamingTitle);
-        break;
-    case StorageItemState::normal:
-        if (!item.isFolder())
-            if (const auto size = item.size())
-                text = QString::fromStdString(FileInfo::sizeText(*size));
-        break;
-    }
+    const QString& text = m_subText;
     if (text.isEmpty())
         return;
     const QColor blue(Qt::blue);

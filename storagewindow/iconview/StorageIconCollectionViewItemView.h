@@ -1,11 +1,12 @@
 // One tile of the icon view's grid, 110 x 112 pixels: a large icon, the name on a pill
 // below it and a small second line (the size, or what is being done to the item).
 //
-// A tile is made from its row for one paint or one hit test and keeps nothing: the
-// grid's delegate paints with drawItem(), and the grid's hit test paints with it into
-// an image and takes only the painted pixels as the tile, so clicks on empty parts
-// fall through to the grid. The upload bar and the folder spinner over a tile are the
-// grid's (StorageIconCollectionView).
+// A tile is made from its model row for one paint or one hit test: the row's item
+// gives the icon, the model's texts the name and the second line. The grid's delegate
+// paints with drawItem(), and the grid's hit test paints with it into an image and
+// takes only the painted pixels as the tile, so clicks on empty parts fall through to
+// the grid. The upload bar and the folder spinner over a tile are the grid's
+// (StorageIconCollectionView).
 //
 // Main thread only: it reads the row's item and the grid's palette and style.
 #pragma once
@@ -13,6 +14,7 @@
 #include <QColor>
 #include <QModelIndex>
 #include <QRect>
+#include <QString>
 #include <memory>
 
 class DrawContext;
@@ -70,6 +72,9 @@ private:
     void drawSubText(QPainter& painter, const QRect& rect) const;
 
     std::shared_ptr<StorageItem> m_storageItem;
+    // As the model answers them.
+    QString m_name;
+    QString m_subText;
     Look m_look;
     const QWidget* m_grid;
 };

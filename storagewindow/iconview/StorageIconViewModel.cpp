@@ -5,6 +5,7 @@
 
 #include "storagewindow/StorageItemPlacement.h"
 #include "storagewindow/StorageItemRole.h"
+#include "storagewindow/StorageItemText.h"
 #include "storagewindow/iconview/StorageIconCollectionView.h"
 
 namespace {
@@ -193,7 +194,11 @@ QVariant StorageIconViewModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return QString::fromStdString(item->displayName());
+        return storageitemtext::nameText(*item);
+    case STORAGE_ITEM_SUBTEXT_ROLE:
+        return storageitemtext::subText(*item);
+    case STORAGE_ITEM_SORT_ROLE:
+        return storageitemtext::sortValue(*item, StorageViewSortOrder::name);
     case STORAGE_ITEM_ROLE:
         return storageItemVariant(item);
     default:

@@ -2,8 +2,9 @@
 // order. The model keeps its own snapshot of the sorted children, taken at reload():
 // the tree changes before it tells, and a cache dropped under the view must not leave
 // rows standing over nothing. Every tree notice then changes the snapshot inside the
-// matching begin/end calls, rows found by identity. Rows answer STORAGE_ITEM_ROLE and
-// the display name.
+// matching begin/end calls, rows found by identity. Rows answer STORAGE_ITEM_ROLE, the
+// display name as display data (and under STORAGE_ITEM_SORT_ROLE) and the tile's line
+// under the name as STORAGE_ITEM_SUBTEXT_ROLE.
 //
 // A listing's page joins the rows in runs, one insertion per run of neighbouring new
 // rows; sorted by date, a page of 1,000 makes about as many runs all over the folder.

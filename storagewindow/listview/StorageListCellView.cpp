@@ -8,10 +8,7 @@
 #include <cmath>
 
 #include "lib/Constants.h"
-#include "lib/FileInfo.h"
 #include "lib/ImageManager.h"
-#include "lib/StringManager.h"
-#include "lib/SystemInfos.h"
 #include "storage/StorageItem.h"
 #include "storagewindow/FileKind.h"
 #include "storagewindow/StorageItemRole.h"
@@ -24,11 +21,6 @@ namespace {
 constexpr double ICON_TEXT_GAP = 4.0;
 // Rows leave this much around a line of text.
 constexpr int ROW_PADDING = 4;
-
-QString text(StringID id)
-{
-    return QString::fromStdString(StringManager::shared().string(SystemInfos::effectiveLanguage(), id));
-}
 
 bool isUploading(const StorageItem& item)
 {
@@ -143,49 +135,30 @@ void StorageListNameCellView::drawCell(QPainter& painter, const QStyleOptionView
     QRectF rect = textRect(cell);
     if (isUploading(item))
         rect.setWidth(rect.width() - progressIndicatorRect(cell).width());
-    context.drawText(painter, QString::fromStdString(item.displayName()), rect, DrawContext::Alignment::left);
+    context.drawText(painter, index.data(Qt::DisplayRole).toString(), rect, DrawContext::Alignment::left);
+}
+
+void StorageListCellView::drawModelText(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                        DrawContext::Alignment alignment) const
+{
+    drawContext(option, index).drawText(painter, index.data(Qt::DisplayRole).toString(), textRect(option.rect),
+                                        alignment);
 }
 
 void StorageListDateCellView::drawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
-                                       const StorageItem& item) const
+                                       const StorageItem&) const
 {
-    QString shown;
-    switch (item.state()) {
-    case StorageItemState::creating:
-        shown = text(StringID::storageViewCreatingTitle);
-        break;
-    case StorageItemState::deleting:
-        shown = text(StringID::storageViewDeletingTitle);
-        break;
-    case StorageItemState::uploading:
-        shown = text(StringID::storageViewUploadingTitle);
-        break;
-    case StorageItemState::renaming:
-        shown = text(StringID::storageViewRenamingTitle);
-        break;
-    case StorageItemState::normal:
-        if (const auto date = item.date())
-            shown = QString::fromStdString(FileInfo::dateText(*date));
-        break;
-    }
-    drawContext(option, index).drawText(painter, shown, textRect(option.rect), DrawContext::Alignment::left);
+    drawModelText(painter, option, index, DrawContext::Alignment::left);
 }
 
 void StorageListSizeCellView::drawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
-                                       const StorageItem& item) const
+                                       const StorageItem&) const
 {
-    if (item.isFolder())
-        return;
-    const auto size = item.size();
-    const QString shown = size ? QString::fromStdString(FileInfo::sizeText(*size)) : QString();
-    drawContext(option, index).drawText(painter, shown, textRect(option.rect), DrawContext::Alignment::right);
+    drawModelText(painter, option, index, DrawContext::Alignment::right);
 }
 
 void StorageListTypeCellView::drawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
-                                       const StorageItem& item) const
+                                       const StorageItem&) const
 {
-    const std::string kind = item.isFolder() ? FileInfo::kindText(&item)
-                                             : filekind::description(item.displayName());
-    drawContext(option, index).drawText(painter, QString::fromStdString(kind), textRect(option.rect),
-                                        DrawContext::Alignment::left);
+    drawModelText(painter, option, index, DrawContext::Alignment::left);
 }

@@ -1,5 +1,6 @@
 // The cells of the list view's four columns: one delegate per column, painting the
-// row's StorageItem (read through STORAGE_ITEM_ROLE each time it paints).
+// text the model answers for the cell (and the row's StorageItem, read through
+// STORAGE_ITEM_ROLE, for the name cell's icon and upload indicator).
 //
 // StorageListCellView is the common base: the row's background and selection come from
 // the style, then the subclass draws its text with drawContext(), one pixel lower than
@@ -37,6 +38,9 @@ protected:
                           const StorageItem& item) const = 0;
     // The cell's rectangle moved down by one pixel.
     static QRectF textRect(const QRect& cell);
+    // Draws the model's text of the cell into textRect.
+    void drawModelText(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                       DrawContext::Alignment alignment) const;
 };
 
 class StorageListNameCellView : public StorageListCellView {

@@ -10,6 +10,7 @@
 #include "storagewindow/StorageItemRole.h"
 #include "storagewindow/StorageItemPlacement.h"
 #include "storagewindow/StorageItemSort.h"
+#include "storagewindow/StorageItemText.h"
 
 struct StorageListModel::Node {
     std::shared_ptr<StorageItem> item;
@@ -528,17 +529,17 @@ QVariant StorageListModel::data(const QModelIndex& index, int role) const
         return {};
     const Node* node = nodeOf(index);
     const StorageItem& item = *node->item;
-    if (role == STORAGE_ITEM_ROLE)
+    switch (role) {
+    case STORAGE_ITEM_ROLE:
         return storageItemVariant(node->item);
-    if (role == Qt::DisplayRole) {
-        if (index.column() == 0)
-            return QString::fromStdString(item.name());
-        if (index.column() == 2) {
-            if (const auto size = item.size())
-                return QVariant::fromValue<qulonglong>(*size);
-        }
+    case Qt::DisplayRole:
+        return storageitemtext::columnText(item, index.column());
+    case STORAGE_ITEM_SORT_ROLE:
+        // The columns are numbered as the orders are.
+        return storageitemtext::sortValue(item, StorageViewSortOrder(index.column()));
+    default:
+        return {};
     }
-    return {};
 }
 
 QVariant StorageListModel::headerData(int section, Qt::Orientation orientation, int role) const

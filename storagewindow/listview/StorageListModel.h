@@ -11,7 +11,9 @@
 // below them. The model never lists: folders not listed yet have no rows below and
 // count as having children until listed.
 //
-// Every row's item is handed through STORAGE_ITEM_ROLE; the cells draw the rest.
+// Every row's item is handed through STORAGE_ITEM_ROLE, every cell's text as display
+// data and the value its column sorts by under STORAGE_ITEM_SORT_ROLE; the cells paint
+// those texts.
 // Owned by the list view (Qt parent). Main thread only.
 #pragma once
 

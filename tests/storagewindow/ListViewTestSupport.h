@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "storagewindow/StorageItemRole.h"
+#include "storagewindow/StorageItemText.h"
 #include "storagewindow/StorageViewDnD.h"
 #include "storagewindow/listview/StorageListCellView.h"
 #include "storagewindow/listview/StorageListOutlineView.h"
@@ -68,13 +69,22 @@ inline std::shared_ptr<TestItem> addChild(const std::shared_ptr<TestItem>& paren
     return child;
 }
 
-// Four columns; every cached child of the shown folder, and below, is a row.
+// Four columns; every cached child of the shown folder, and below, is a row. Cells
+// answer their item's present texts, as the list view's model does.
 class TreeModel : public QStandardItemModel {
 public:
     explicit TreeModel(const std::shared_ptr<StorageItem>& root) : QStandardItemModel(0, 4)
     {
         setHorizontalHeaderLabels({"Name", "Date", "Size", "Type"});
         addRows(invisibleRootItem(), *root);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            if (const auto item = storageItemAt(index))
+                return storageitemtext::columnText(*item, index.column());
+        return QStandardItemModel::data(index, role);
     }
 
     QModelIndex indexOf(const std::shared_ptr<StorageItem>& item, const QModelIndex& parent = {}) const
