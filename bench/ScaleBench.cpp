@@ -19,6 +19,11 @@
 // - page paints: the view scrolled a page at a time from the top, each page painted by
 //   grab(), the scroll and the paint timed together: the median and the slowest;
 // - sorts: each order set through the controller plus the paint of the rows shown;
+// - pages arriving sorted by date, for each view: the bucket opened again over a new
+//   connection in a window showing that view sorted by date, so that every page's rows
+//   land all over the rows already shown; the longest GUI block while the pages arrive
+//   (the longest gap between the ticks of a 1 ms timer) and the whole listing, timed as
+//   above, against the same floor;
 // - history: the account window made over a filled history store, switched to the
 //   history and its first page painted;
 // - start-up (first, on a quiet process): the built program under Xvfb with trayer and a
@@ -69,6 +74,7 @@
 #include "storagewindow/WaitingView.h"
 #include "storagewindow/iconview/StorageIconCollectionView.h"
 #include "storagewindow/iconview/StorageIconView.h"
+#include "storagewindow/iconview/StorageIconViewModel.h"
 #include "storagewindow/listview/StorageListModel.h"
 #include "storagewindow/listview/StorageListOutlineView.h"
 #include "storagewindow/listview/StorageListView.h"
@@ -157,12 +163,16 @@ bool control(int port, const std::string& method, const std::string& route, cons
 }
 
 // The bucket: `count` keys at its top, FOLDERS of them folders holding one object each;
-// names of 20 to 60 characters, bodies of 0 to 4000 bytes, the same every run.
+// names of 20 to 60 characters, bodies of 0 to 4000 bytes, modification times spread
+// over three years in no relation to the names, the same every run.
 bool fillBucket(int port, const std::string& bucket, int count)
 {
     if (!control(port, "PUT", "bucket?name=" + bucket))
         return false;
     std::mt19937 random(76);
+    std::mt19937 dates(77);
+    constexpr long long FIRST_DATE = 1577836800;  // 2020-01-01
+    constexpr long long DATE_SPAN = 3LL * 365 * 24 * 3600;
     const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_ ";
     nlohmann::json chunk = nlohmann::json::array();
     const auto send = [&] {
@@ -179,7 +189,9 @@ bool fillBucket(int port, const std::string& bucket, int count)
         if (folder)
             chunk.push_back({{"key", name + "/inside.txt"}, {"data", "x"}});
         else
-            chunk.push_back({{"key", name + ".txt"}, {"data", std::string(random() % 4000, 'd')}});
+            chunk.push_back({{"key", name + ".txt"},
+                             {"data", std::string(random() % 4000, 'd')},
+                             {"modified", FIRST_DATE + static_cast<long long>(dates() % DATE_SPAN)}});
         if (chunk.size() == 5000 && !send())
             return false;
     }
@@ -332,6 +344,143 @@ PageFigures scrollPages(QAbstractItemView& view)
     return {times[times.size() / 2], times.back(), static_cast<int>(times.size())};
 }
 
+// A storage window over a new connection to the server (nothing listed yet), with the
+// given look, shown.
+struct OpenWindow {
+    std::shared_ptr<AmazonS3CompatibleAccount> account;
+    std::shared_ptr<Shell> shell;
+    QPointer<StorageWindow> window;
+
+    StorageWindowViewController& controller() const { return *window->viewController(); }
+    void close()
+    {
+        if (!window)
+            return;
+        window->close();
+        runUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return window.isNull();
+        });
+    }
+};
+
+std::optional<OpenWindow> openWindow(int port, StorageViewType type, StorageViewSortOrder sort)
+{
+    OpenWindow open;
+    open.account = std::make_shared<AmazonS3CompatibleAccount>(AccountBase::makeID());
+    open.account->setAccountName("scale");
+    open.account->setEndPoint("http://localhost:" + std::to_string(port));
+    open.account->setAccessKeyID(ACCESS_KEY);
+    open.account->setEncodedSecretAccessKey(UT::encode(SECRET_KEY));
+    open.shell = std::make_shared<Shell>();
+    bool connected = false;
+    open.account->connect(false, [&](std::shared_ptr<StorageItem> item, std::optional<StorageError> error) {
+        if (error)
+            std::cerr << "connect: " << error->description() << "\n";
+        open.shell->root = std::move(item);
+        connected = true;
+    });
+    if (!runUntil([&] { return connected; }) || !open.shell->root)
+        return std::nullopt;
+    open.shell->state->type = type;
+    open.shell->state->sort = sort;
+
+    open.window = new StorageWindow(nullptr, nullptr);
+    open.window->resize(1000, 700);
+    open.window->setAccessor(open.shell);
+    open.window->setDelegate(open.shell);
+    open.window->setAccounts({open.account});
+    open.window->show();
+    runUntil([&] { return open.window->isVisible(); });
+    return open;
+}
+
+// The shown folder view's parts that the listing figures watch.
+struct WatchedView {
+    QWidget* viewport = nullptr;
+    QWidget* covered = nullptr;  // where its waiting view sits while it lists
+    const QAbstractItemModel* model = nullptr;
+
+    static WatchedView of(StorageView* view)
+    {
+        if (auto* list = dynamic_cast<StorageListView*>(view))
+            return {list->outlineView()->viewport(), list->outlineView(), list->model()};
+        if (auto* icon = dynamic_cast<StorageIconView*>(view))
+            return {icon->collectionView()->viewport(), icon->collectionView(), icon->model()};
+        return {};
+    }
+    bool showsAll(int objects) const
+    {
+        return model->rowCount() >= objects && !covered->findChild<WaitingView*>();
+    }
+};
+
+// The longest time the Qt loop went without turning, sampled by a 1 ms timer: what a
+// user feels as the window freezing.
+class LoopBlockWatch {
+public:
+    LoopBlockWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const auto now = Clock::now();
+            m_longest = std::max(m_longest, std::chrono::duration<double, std::milli>(now - m_last).count());
+            m_last = now;
+        });
+        m_last = Clock::now();
+        m_timer.start(1);
+    }
+    double longestMs() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    Clock::time_point m_last;
+    double m_longest = 0;
+};
+
+// The bucket opened in a new window showing that view sorted by date, so that every
+// page's rows land all over the rows already shown: the longest GUI block while the
+// pages arrive, and the whole listing shown against the bare listing.
+bool pagesArrivingFigures(int port, const std::string& bucket, int objects, StorageViewType type, double floor)
+{
+    auto open = openWindow(port, type, StorageViewSortOrder::date);
+    if (!open)
+        return false;
+    std::unique_ptr<PaintWatch> watch;
+    std::optional<double> wholeListing;
+    Clock::time_point start;
+    const auto watchView = [&] {
+        const WatchedView view = WatchedView::of(open->controller().shownView());
+        if (!view.viewport || watch)
+            return;
+        watch = std::make_unique<PaintWatch>(view.viewport, [&, view] {
+            if (!wholeListing && view.showsAll(objects))
+                wholeListing = msSince(start);
+        });
+    };
+    std::optional<LoopBlockWatch> blocks;
+    blocks.emplace();
+    start = Clock::now();
+    open->controller().openAccount(open->account, "/" + bucket, false);
+    watchView();
+    const bool shown = runUntil([&] {
+        watchView();
+        return wholeListing.has_value();
+    });
+    const double longest = blocks->longestMs();
+    blocks.reset();
+    watch.reset();
+    open->close();
+    const std::string name = type == StorageViewType::icon ? "icon view" : "list view";
+    if (!shown) {
+        std::cerr << "the " << name << " did not show " << objects << " rows sorted by date\n";
+        return false;
+    }
+    print(name + ", pages arriving sorted by date: longest GUI block", longest, "ms", 50);
+    print(name + ", pages arriving sorted by date: whole listing / floor", *wholeListing / floor, "x", 1.5);
+    return true;
+}
+
 int storageWindowFigures(int port, const std::string& bucket, int objects)
 {
     const S3Info info = serverInfo(port);
@@ -341,31 +490,12 @@ int storageWindowFigures(int port, const std::string& bucket, int objects)
         return 1;
     }
 
-    auto account = std::make_shared<AmazonS3CompatibleAccount>(AccountBase::makeID());
-    account->setAccountName("scale");
-    account->setEndPoint("http://localhost:" + std::to_string(port));
-    account->setAccessKeyID(ACCESS_KEY);
-    account->setEncodedSecretAccessKey(UT::encode(SECRET_KEY));
-    auto shell = std::make_shared<Shell>();
-    bool connected = false;
-    account->connect(false, [&](std::shared_ptr<StorageItem> item, std::optional<StorageError> error) {
-        if (error)
-            std::cerr << "connect: " << error->description() << "\n";
-        shell->root = std::move(item);
-        connected = true;
-    });
-    if (!runUntil([&] { return connected; }) || !shell->root)
+    auto open = openWindow(port, StorageViewType::list, StorageViewSortOrder::none);
+    if (!open)
         return 1;
-    shell->state->type = StorageViewType::list;
-
-    QPointer<StorageWindow> window = new StorageWindow(nullptr, nullptr);
-    window->resize(1000, 700);
-    window->setAccessor(shell);
-    window->setDelegate(shell);
-    window->setAccounts({account});
-    window->show();
-    runUntil([&] { return window->isVisible(); });
-    StorageWindowViewController& controller = *window->viewController();
+    const auto& account = open->account;
+    const auto& shell = open->shell;
+    StorageWindowViewController& controller = open->controller();
 
     // Registered before the views, so it hears of the first page before they do.
     const auto firstPageWatch = std::make_shared<FirstPageWatch>();
@@ -385,7 +515,7 @@ int storageWindowFigures(int port, const std::string& bucket, int objects)
             const int rows = view->model()->rowCount();
             if (rows > 0 && !firstRows)
                 firstRows = Clock::now();
-            if (rows >= objects && !wholeListing && !view->outlineView()->findChild<WaitingView*>()) {
+            if (!wholeListing && WatchedView::of(view).showsAll(objects)) {
                 wholeListing = msSince(start);
                 residentAfter = residentKiB();
             }
@@ -462,11 +592,10 @@ int storageWindowFigures(int port, const std::string& bucket, int objects)
         print("icon: sort by " + name, msSince(sortStart), "ms", 150);
     }
 
-    window->close();
-    runUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return window.isNull();
-    });
+    open->close();
+    for (const StorageViewType type : {StorageViewType::list, StorageViewType::icon})
+        if (!pagesArrivingFigures(port, bucket, objects, type, floor))
+            return 1;
     return 0;
 }
 
@@ -585,7 +714,9 @@ int main(int argc, char** argv)
     // Filling takes minutes: the server's data stays in a folder of its own per size and
     // is used again while it exists.
     const fs::path data = fs::temp_directory_path() / ("quillmere-scale-bench-" + std::to_string(objects));
-    const fs::path filled = data / "filled";
+    // Named for what the filling gives: a folder filled before the objects had dates of
+    // their own is filled again.
+    const fs::path filled = data / "filled-with-dates";
     if (!fs::exists(filled))
         fs::remove_all(data);
     ::setenv("S3SERVER_DATA_DIR", (data / "server").c_str(), 1);

@@ -51,7 +51,9 @@
  *   PUT    /__control/region?bucket=B&region=R   the bucket's LocationConstraint (R may be empty)
  *   PUT    /__control/bucket?name=B    creates a bucket (a fixture; no error if it exists)
  *   PUT    /__control/object?bucket=B&key=K[&contentType=T]   stores the body as an object
- *   POST   /__control/objects?bucket=B  stores many objects: [{"key": K, "data": text}, ...]
+ *   POST   /__control/objects?bucket=B  stores many objects: [{"key": K, "data": text,
+ *                                      "modified": seconds since 1970 (optional; the listing's
+ *                                      LastModified, else the time stored)}, ...]
  *   POST   /__control/faults           adds a fault rule (JSON body, below) -> {"id": n}
  *   GET    /__control/faults           the rules with their counters
  *   DELETE /__control/faults           removes every rule and drops every stalled connection
@@ -691,9 +693,13 @@ async function control(ctx, route, rawQuery) {
         await ensureBucket(store, bucket);
         const objects = JSON.parse(body.toString('utf8') || '[]');
         if (!Array.isArray(objects)) throw new Error('the body must be a JSON array');
-        for (const { key, data = '' } of objects) {
+        for (const { key, data = '', modified } of objects) {
           if (typeof key !== 'string' || !key) throw new Error('every object needs a key');
+          if (modified !== undefined && !Number.isFinite(modified)) throw new Error('modified must be a number');
           await store.putObject(new S3Object(bucket, key, Buffer.from(String(data)), {}));
+          // The store answers a file's modification time as the object's.
+          if (modified !== undefined)
+            await fs.promises.utimes(store.getResourcePath(bucket, key, 'object'), modified, modified);
           acls.set(aclKey(bucket, key), cannedAcl('private', OWNER));
         }
         return answer({ stored: objects.length });

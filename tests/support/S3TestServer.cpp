@@ -149,6 +149,13 @@ bool S3TestServer::putObjects(const std::string& bucket,
     return controlOk("POST", "objects", {{"bucket", bucket}}, objects.dump());
 }
 
+bool S3TestServer::putObjectModified(const std::string& bucket, const std::string& key, const std::string& data,
+                                     std::int64_t modified)
+{
+    const auto objects = nlohmann::json::array({{{"key", key}, {"data", data}, {"modified", modified}}});
+    return controlOk("POST", "objects", {{"bucket", bucket}}, objects.dump());
+}
+
 bool S3TestServer::setPageSize(int size)
 {
     return controlOk("PUT", "pagesize", {{"size", std::to_string(size)}});

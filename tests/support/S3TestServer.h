@@ -113,6 +113,9 @@ public:
                    const std::string& contentType = {});
     // Many objects in one call (thousands take a moment, not one call each).
     bool putObjects(const std::string& bucket, const std::vector<std::pair<std::string, std::string>>& keysAndData);
+    // An object modified at that time (seconds since 1970), as its listing says.
+    bool putObjectModified(const std::string& bucket, const std::string& key, const std::string& data,
+                           std::int64_t modified);
 
     // Caps every listing page at `size` entries; 0 removes the cap.
     bool setPageSize(int size);

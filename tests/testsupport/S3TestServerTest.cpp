@@ -711,6 +711,17 @@ TEST_F(S3TestServerTest, PagesAtAThousandKeysWithoutACap)
     EXPECT_EQ(element(second.body, "IsTruncated"), "false");
 }
 
+TEST_F(S3TestServerTest, ListsAnObjectStoredWithAModificationTimeAsModifiedThen)
+{
+    ASSERT_TRUE(server().putObjectModified(bucket, "dated", "x", 1609459200));  // 2021-01-01 00:00:00 UTC
+    ASSERT_TRUE(server().putObjects(bucket, {{"undated", "y"}}));
+    const Response listing = send(server(), {"GET", "/" + bucket, {{"prefix", ""}}});
+    const auto dates = elements(listing.body, "<LastModified>", "</LastModified>");
+    ASSERT_EQ(dates.size(), 2u) << listing.body;
+    EXPECT_EQ(dates[0].substr(0, 19), "2021-01-01T00:00:00");
+    EXPECT_NE(dates[1].substr(0, 4), "2021");
+}
+
 TEST_F(S3TestServerTest, AnswersTheBucketLocation)
 {
     const auto location = [&](const std::string& name) {
