@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "application/MenuItem.h"
-#include "lib/StandardUserDefaults.h"
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
 
@@ -248,7 +247,6 @@ void MainMenu::showAllWindows()
 
 void MainMenu::setUpMainMenu()
 {
-    standardUserDefaults().set(FULL_SCREEN_MENU_ITEM_KEY, false);
     localizeMainMenu();
     if (!m_menuBar)
         return;

@@ -34,9 +34,6 @@ public:
 class MainMenu : public QObject {
     Q_OBJECT
 public:
-    // The user-defaults key that keeps a full-screen item out of the menus.
-    static constexpr const char* FULL_SCREEN_MENU_ITEM_KEY = "NSFullScreenMenuItemEverywhere";
-
     explicit MainMenu(std::weak_ptr<MainMenuServices> services, QObject* parent = nullptr);
     ~MainMenu() override;
 
@@ -44,8 +41,7 @@ public:
     // "quillmere-submenu", or null once it left the bar.
     QMenu* applicationMenu() const;
 
-    // Writes the full-screen key false, titles the four menus and has each of them
-    // localize its items when it opens.
+    // Titles the four menus and has each of them localize its items when it opens.
     void setUpMainMenu();
     // Titles the four menus in the interface language; a missing one is left alone.
     void localizeMainMenu();

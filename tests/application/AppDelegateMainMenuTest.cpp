@@ -66,10 +66,8 @@ TEST_F(AppDelegateMainMenuTest, StartSetsTheMenuUpInItsLanguageOnTheAccountWindo
 {
     apptest::writeInitializeInfoCache();
     standardUserDefaults().set("language", "ja");
-    standardUserDefaults().set(MainMenu::FULL_SCREEN_MENU_ITEM_KEY, true);
     const auto delegate = start();
     ASSERT_NE(delegate->mainMenu(), nullptr);
-    EXPECT_EQ(standardUserDefaults().object(MainMenu::FULL_SCREEN_MENU_ITEM_KEY), platform::DefaultsValue(false));
     EXPECT_EQ(titles(*delegate->mainMenu()), expectedTitles(Language::ja));
 
     // No tray here: the bar is the account window's.

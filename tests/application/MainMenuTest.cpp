@@ -10,7 +10,6 @@
 
 #include "application/MainMenu.h"
 #include "application/MenuItem.h"
-#include "lib/StandardUserDefaults.h"
 #include "lib/StringManager.h"
 #include "lib/SystemInfos.h"
 #include "support/TestSupport.h"
@@ -27,13 +26,14 @@ QString text(StringID id, Language language)
     return QString::fromStdString(StringManager::shared().string(language, id));
 }
 
+// Records into a list that may outlive it.
 class RecordingServices : public MainMenuServices {
 public:
-    void mainMenuAboutSelected() override { calls.push_back("about"); }
-    void mainMenuPreferencesSelected() override { calls.push_back("preferences"); }
-    void mainMenuHelpSelected() override { calls.push_back("help"); }
-    void terminate() override { calls.push_back("terminate"); }
-    std::vector<std::string> calls;
+    void mainMenuAboutSelected() override { calls->push_back("about"); }
+    void mainMenuPreferencesSelected() override { calls->push_back("preferences"); }
+    void mainMenuHelpSelected() override { calls->push_back("help"); }
+    void terminate() override { calls->push_back("terminate"); }
+    std::shared_ptr<std::vector<std::string>> calls = std::make_shared<std::vector<std::string>>();
 };
 
 class MainMenuTest : public testsupport::TempHomeTest {
@@ -72,9 +72,7 @@ protected:
 
 TEST_F(MainMenuTest, MenuTitlesFollowTheLanguageAtOnceAndItemsWhenTheirMenuOpens)
 {
-    standardUserDefaults().set(MainMenu::FULL_SCREEN_MENU_ITEM_KEY, true);
     mainMenu->setUpMainMenu();
-    EXPECT_EQ(standardUserDefaults().object(MainMenu::FULL_SCREEN_MENU_ITEM_KEY), platform::DefaultsValue(false));
     const auto en = Language::en, ja = Language::ja;
     EXPECT_EQ(titles(), QStringList({text(StringID::menuQuillmere, en), text(StringID::menuEdit, en),
                                      text(StringID::menuWindow, en), text(StringID::menuHelp, en)}));
@@ -176,11 +174,15 @@ TEST_F(MainMenuTest, ItemsReachTheServicesWhileTheyLive)
 {
     for (const char* identifier : {"about", "preferences", "help", "quit"})
         item(identifier)->trigger();
-    EXPECT_EQ(services->calls, (std::vector<std::string> {"about", "preferences", "help", "terminate"}));
+    const std::vector<std::string> expected{"about", "preferences", "help", "terminate"};
+    EXPECT_EQ(*services->calls, expected);
 
+    // The menu holds the services weakly: once they go, the items reach nothing.
+    const auto calls = services->calls;
     services.reset();
     item("about")->trigger();
     item("quit")->trigger();
+    EXPECT_EQ(*calls, expected);
 }
 
 TEST_F(MainMenuTest, EditItemsActOnTheFocusedField)

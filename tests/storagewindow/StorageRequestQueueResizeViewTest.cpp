@@ -113,9 +113,10 @@ TEST_F(StorageRequestQueueResizeViewTest, DoesNothingOnceTheContentFrameIsGone)
     strip->setParent(window.get());
     delete content;  // takes the panel with it
     panel = nullptr;
-    sendMove(QPoint(5, -50));
-    QTest::mouseRelease(strip, Qt::LeftButton, Qt::NoModifier, QPoint(5, -50));
-    SUCCEED();
+    // With the frame there, this drag would make the panel 50 pixels taller.
+    sendMove(middle() + QPoint(0, -50));
+    QTest::mouseRelease(strip, Qt::LeftButton, Qt::NoModifier, middle() + QPoint(0, -50));
+    EXPECT_EQ(constraint->constant(), PANEL_HEIGHT);
 }
 
 }  // namespace
