@@ -91,7 +91,7 @@ QRectF AccountCellViewBase::hoverButtonsFrame() const
     // would drop.
     double left = width, right = width, bottom = 0, top = 0;
     for (const QAbstractButton* button : buttons) {
-        const QRectF frame = flipped(QRectF(button->geometry()), height);
+        const QRectF frame = mirroredVertically(QRectF(button->geometry()), height);
         left = std::min(left, frame.left());
         right = std::max(right, frame.right());
         bottom = std::min(bottom, frame.top());
@@ -100,7 +100,7 @@ QRectF AccountCellViewBase::hoverButtonsFrame() const
     return QRectF(left, bottom, right - left, top - bottom);
 }
 
-QRectF AccountCellViewBase::flipped(const QRectF& rect, double height)
+QRectF AccountCellViewBase::mirroredVertically(const QRectF& rect, double height)
 {
     return QRectF(rect.x(), height - rect.y() - rect.height(), rect.width(), rect.height());
 }

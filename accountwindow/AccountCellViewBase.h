@@ -7,9 +7,10 @@
 // Pressing a button calls clicked() first (the subclass selects its row), then the
 // button tracks the press; the handler runs when it is released over the button.
 //
-// Drawing helpers for the subclasses: the cells' geometry is worked out bottom-up
-// (y counts up from the bottom edge) and turned into widget coordinates once by
-// flipped().
+// Drawing helpers for the subclasses: the cells work out where their parts go with y
+// measured up from the cell's bottom edge, the numbers their layouts are given in, and
+// mirroredVertically() turns each rectangle into Qt's widget coordinates (y down from
+// the top) as they draw.
 //
 // The cell owns its buttons (child widgets) and their handlers. Main thread only.
 #pragma once
@@ -56,8 +57,8 @@ public:
     // Adds a hidden button showing `image`; it appears at the next Enter.
     void addHoverButton(const QIcon& image, std::function<void()> handler);
     virtual void removeHoverButtons();
-    // The area the shown buttons take, bottom-up: from the leftmost button to the right
-    // edge, from the bottom edge to the buttons' top; (width, 0, 0, 0) while hidden or
+    // The area the shown buttons take, y measured up from the bottom edge: from the
+    // leftmost button to the right edge, from the bottom edge to the buttons' top; (width, 0, 0, 0) while hidden or
     // without buttons. Texts end at its left edge.
     virtual QRectF hoverButtonsFrame() const;
     virtual void setHoverButtonsVisible(bool visible);
@@ -68,8 +69,9 @@ public:
 
     const std::vector<HoverButtonInfo>& hoverButtonInfos() const { return m_hoverButtonInfos; }
 
-    // A bottom-up rectangle in widget coordinates, for a cell `height` high.
-    static QRectF flipped(const QRectF& rect, double height);
+    // The rectangle mirrored top to bottom in a cell `height` high: y measured up from
+    // the bottom edge becomes Qt's y down from the top, and back.
+    static QRectF mirroredVertically(const QRectF& rect, double height);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -110,8 +110,8 @@ void AccountListCellView::paintEvent(QPaintEvent* event)
                                 std::ceil(measured(large, kindName).height()),
                                 std::ceil(measured(normal, displayName).height()));
 
-    drawImage(painter, m_account->image(), flipped(parts.image, height));
-    normal.drawText(painter, drawnStateText(stateText), flipped(parts.stateText, height), DrawContext::Alignment::left);
-    large.drawText(painter, kindName, flipped(parts.kindName, height), DrawContext::Alignment::left);
-    normal.drawText(painter, displayName, flipped(parts.displayName, height), DrawContext::Alignment::left);
+    drawImage(painter, m_account->image(), mirroredVertically(parts.image, height));
+    normal.drawText(painter, drawnStateText(stateText), mirroredVertically(parts.stateText, height), DrawContext::Alignment::left);
+    large.drawText(painter, kindName, mirroredVertically(parts.kindName, height), DrawContext::Alignment::left);
+    normal.drawText(painter, displayName, mirroredVertically(parts.displayName, height), DrawContext::Alignment::left);
 }

@@ -17,7 +17,7 @@ class AccountListView;
 
 class AccountListCellView : public AccountCellViewBase {
 public:
-    // Where a row puts its parts, bottom-up.
+    // Where a row puts its parts, y measured up from its bottom edge.
     struct Layout {
         QRectF image;
         QRectF stateText;

@@ -1,8 +1,8 @@
-// The account window, shown in the status-bar popover: a bar with the accounts/history
-// switch (or a title), add, cancel, remove-all and an action menu above a content area
-// that shows one of the account list, the history list, the new-account list and an
-// account form at a time, by its mode. Views not shown lie beside the content area,
-// left or right of it, and move in when their mode comes.
+// The account window, shown in the tray icon's popup window (Popover): a bar with the
+// accounts/history switch (or a title), add, cancel, remove-all and an action menu
+// above a content area that shows one of the account list, the history list, the
+// new-account list and an account form at a time, by its mode. Views not shown lie
+// beside the content area, left or right of it, and move in when their mode comes.
 //
 // Ownership: the application shell makes the one controller and keeps it; the lists
 // and the form are children of its content area. The shell's services (accessor and

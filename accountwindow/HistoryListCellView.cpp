@@ -191,7 +191,7 @@ void HistoryListCellView::paintEvent(QPaintEvent* event)
 
     const double height = this->height();
     const Layout parts = layout(QSizeF(size()), QSizeF(imageSize()), hoverButtonsFrame(), heights);
-    drawImage(painter, buildImage(), flipped(parts.image, height));
+    drawImage(painter, buildImage(), mirroredVertically(parts.image, height));
     for (size_t i = 0; i < texts.size(); ++i)
-        styles[i]->drawText(painter, texts[i], flipped(parts.lines[i], height), DrawContext::Alignment::left);
+        styles[i]->drawText(painter, texts[i], mirroredVertically(parts.lines[i], height), DrawContext::Alignment::left);
 }

@@ -30,7 +30,8 @@ class HistoryListView;
 
 class HistoryListCellView : public AccountCellViewBase {
 public:
-    // Where a row puts its parts, bottom-up: the image and the three lines, top first.
+    // Where a row puts its parts, y measured up from its bottom edge: the image and the
+    // three lines, top first.
     struct Layout {
         QRectF image;
         std::array<QRectF, 3> lines;

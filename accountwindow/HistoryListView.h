@@ -1,7 +1,7 @@
 // The list of the account window's history mode: one HistoryListCellView row per
 // history entry, in the owner's order (newest first), several selectable at a time.
-// Double click opens an entry; Ctrl+Delete, a row's remove button and a drag onto the
-// Trash ask to remove the selected entries.
+// Double click opens an entry; Ctrl+Delete, a row's remove button and a drag that ends
+// with a delete operation ask to remove the selected entries.
 //
 // The list keeps no copy of the entries: each operation reads the owner's entries
 // again. The owner changes the table itself (insertRows, removeRows, reloadData on
@@ -24,8 +24,8 @@
 class HistoryListView : public TableViewBase<HistoryListCellView> {
 public:
     static constexpr double ROW_HEIGHT = 64.0;
-    // The operation of a drop on the Trash. Qt has no such action, so no drag ends
-    // with it on Linux; the value is the one the Trash answers elsewhere.
+    // The delete operation a drag may end with. Qt names no such action and no Linux
+    // drop target answers it, so no drag of the rows ends with it here.
     static constexpr Qt::DropAction DRAG_OPERATION_DELETE = Qt::DropAction(32);
 
     explicit HistoryListView(HistoryListViewAccessor* accessor, QWidget* parent = nullptr);

@@ -58,6 +58,6 @@ void NewAccountListCellView::paintEvent(QPaintEvent* event)
     const double nameHeight =
         std::ceil(QFontMetricsF(large.attributes().font).size(Qt::TextSingleLine, name).height());
     const Layout parts = layout(QSizeF(size()), QSizeF(KIND_IMAGE_SIZE, KIND_IMAGE_SIZE), nameHeight);
-    drawImage(painter, m_creator->image(), flipped(parts.image, height()));
-    large.drawText(painter, name, flipped(parts.name, height()), DrawContext::Alignment::left);
+    drawImage(painter, m_creator->image(), mirroredVertically(parts.image, height()));
+    large.drawText(painter, name, mirroredVertically(parts.name, height()), DrawContext::Alignment::left);
 }

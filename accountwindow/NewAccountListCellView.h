@@ -15,7 +15,7 @@ class NewAccountListView;
 
 class NewAccountListCellView : public AccountCellViewBase {
 public:
-    // Where a row puts its parts, bottom-up.
+    // Where a row puts its parts, y measured up from its bottom edge.
     struct Layout {
         QRectF image;
         QRectF name;

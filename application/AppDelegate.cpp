@@ -176,7 +176,7 @@ void AppDelegate::openInitializeInfoDownloadWindow()
 
 void AppDelegate::initialize()
 {
-    // The Dock-icon switch comes with its own operation.
+    // The taskbar switch comes with its own operation.
     loadAccounts();
     StorageWindow::registerWindow();
     FileInformationWindow::registerWindow();

@@ -1,5 +1,5 @@
-// The Dock-icon setting on a Linux desktop: with the icon off the application keeps its
-// windows out of the taskbar, as a menu-bar-only application would. On X11 (xcb) every
+// The taskbar setting ("showdockicon"): with it off the application keeps its windows
+// out of the taskbar and shows itself only by its tray icon. On X11 (xcb) every
 // top-level window then carries _NET_WM_STATE_SKIP_TASKBAR, later ones too, except the
 // account window when it stands in for the tray; elsewhere only the setting is stored.
 //
@@ -15,7 +15,7 @@ void setProcessType(bool showDockIcon);
 // What setProcessType last chose; false before its first call.
 bool processTypeShowsDockIcon();
 
-// The preferences' Dock-icon switch: stores `show` under "showdockicon", then applies it
+// The preferences' taskbar switch: stores `show` under "showdockicon", then applies it
 // through `apply`.
 void switchDockIcon(bool show, const std::function<void(bool)>& apply = setProcessType);
 

@@ -26,7 +26,7 @@ public:
 
     explicit CreateFolderViewController(std::shared_ptr<StorageItem> storageItem);
 
-    // Outlets: children named after them.
+    // Child widgets, each with its field's name as objectName.
     QLabel* titleLabel;
     QLabel* folderNameLabel;
     QLineEdit* folderNameTextField;  // taken as typed: nothing trimmed or checked

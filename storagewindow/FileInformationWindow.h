@@ -128,7 +128,7 @@ private:
     void aclConfigrationApplyButtonClicked();
     void webURLDisclosureButtonClicked();
     void webURLHTTPSRadioButtonClicked();
-    // "Clicked" like the other actions: the plain name is the outlet's.
+    // "Clicked" like the other slots: the plain name is the radio button's field.
     void webURLHTTPRadioButtonClicked();
     void webURLCopyButtonClicked();
     void informationDisclosureButtonClicked();

@@ -19,7 +19,7 @@ class RenameViewController final : public StorageItemSheet {
 public:
     explicit RenameViewController(std::shared_ptr<StorageItem> storageItem);
 
-    // Outlets: children named after them.
+    // Child widgets, each with its field's name as objectName.
     QLabel* titleLabel;
     QLabel* currentNameLabel;
     QLineEdit* currentNameTextField;  // read only

@@ -34,8 +34,8 @@ StorageWindow::StorageWindow(QWidget* parent, StorageWindowViewController* contr
     m_titlebarAccessory = titlebar;
     titlebar->setDelegate(controller);
 
-    // The document icon: the logo, whose pop-up lists the shown folder's path. It is a
-    // plain button, so nothing can be dragged from it.
+    // The logo button, whose pop-up lists the shown folder's path. It is a plain
+    // button, so nothing can be dragged from it.
     m_documentIconButton = new QToolButton(titlebar);
     m_documentIconButton->setObjectName(QStringLiteral("documentIconButton"));
     m_documentIconButton->setIcon(ImageManager::namedImage(LOGO_IMAGE_NAME));

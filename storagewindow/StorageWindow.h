@@ -42,7 +42,7 @@ public:
 
     StorageWindowViewController* viewController() const { return m_viewController; }
     StorageWindowTitlebarAccessoryViewController* titlebarAccessory() const { return m_titlebarAccessory; }
-    // The logo standing for the document icon; its menu is the path pop-up.
+    // The logo button at the title bar's left; its menu lists the shown folder's path.
     QToolButton* documentIconButton() const { return m_documentIconButton; }
 
     void setAccessor(std::weak_ptr<StorageWindowAccesor> accessor);

@@ -4,7 +4,7 @@
 // bottom and answers the title bar.
 //
 // Ownership: the window's central widget, made and owned by StorageWindow; it owns its
-// outlets, the shown folder view and the history. m_accessor is the window, which
+// child widgets, the shown folder view and the history. m_accessor is the window, which
 // outlives it. The account, root item, shown folder and queue are shared with the
 // application. Main thread only.
 //
@@ -77,7 +77,7 @@ public:
     // A new window's size: room for the list's columns and a screenful of rows.
     QSize sizeHint() const override;
 
-    // Outlets: children named after them.
+    // Child widgets, each with its field's name as objectName.
     QWidget* contentFrameView;
     QWidget* storageFrameView;   // holds the folder view
     StorageRequestQueueResizeView* queueResizeView;  // the strip above the queue panel

@@ -265,7 +265,7 @@ void StorageListView::reloadData()
 {
     m_model->reloadData();
     m_outlineView->viewport()->update();
-    // As the data source would be asked: a shown folder not cached is listed.
+    // A shown folder whose children are not cached (yet, or any more) is listed.
     if (m_storageItem)
         numberOfChildren(m_storageItem, false);
 }

@@ -317,7 +317,7 @@ TEST_F(AccountListViewTest, ShownButtonsPushTheTextsLeftOfThem)
     EXPECT_GT(inkIn(pushed, QRect(m - 30, ROW / 2, 30, ROW / 2), background), 20) << "display name";
     EXPECT_GT(inkIn(shortName->grab().toImage(), QRect(width - 80, 9, 72, 24), background), 100) << "the buttons";
 
-    // The same arithmetic, bottom-up, for a 300-wide row with 32-point images.
+    // The same arithmetic, y from the bottom edge, for a 300-wide row with 32-point images.
     struct Case {
         const char* name;
         double buttonsLeft;

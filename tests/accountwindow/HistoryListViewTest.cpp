@@ -510,7 +510,7 @@ TEST_F(HistoryListViewTest, ShownButtonShortensTheLinesToItsLeftEdge)
     }
     leave(cell);
 
-    // The same arithmetic, bottom-up, for a 300-wide row.
+    // The same arithmetic, y from the bottom edge, for a 300-wide row.
     struct Case {
         const char* name;
         QRectF buttons;

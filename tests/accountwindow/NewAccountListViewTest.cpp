@@ -130,8 +130,8 @@ TEST_F(NewAccountListViewTest, RowLayoutLeavesMarginsAroundImageAndName)
         EXPECT_EQ(layout.image, c.image);
         EXPECT_EQ(layout.name, c.name);
     }
-    // Bottom-up to the widget's top-down: the same distance from the other edge.
-    EXPECT_EQ(AccountCellViewBase::flipped(QRectF(44, 20, 248, 17), 45), QRectF(44, 8, 248, 17));
+    // From the bottom edge to Qt's top-down: the same distance from the other edge.
+    EXPECT_EQ(AccountCellViewBase::mirroredVertically(QRectF(44, 20, 248, 17), 45), QRectF(44, 8, 248, 17));
 }
 
 TEST_F(NewAccountListViewTest, PaintsSelectionBackgroundImageAndName)

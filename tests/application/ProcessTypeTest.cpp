@@ -1,4 +1,4 @@
-// The Dock-icon setting: the switch stores the key first, start-up applies what is
+// The taskbar setting: the switch stores the key first, start-up applies what is
 // stored, and on an X display the windows shown while it is off stay out of the taskbar.
 #include <QProcess>
 #include <QStandardPaths>

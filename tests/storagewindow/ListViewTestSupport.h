@@ -1,4 +1,4 @@
-// What the list view's piece tests share: storage items whose every answer a test sets,
+// What the list view's tests share: storage items whose every answer a test sets,
 // a small model over a tree of them (rows hand their item through STORAGE_ITEM_ROLE),
 // an outline view shown in an active window with the four cells and the header, and a
 // paint device that records the texts painted on it.
