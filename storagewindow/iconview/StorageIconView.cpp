@@ -94,7 +94,7 @@ void StorageIconView::enumerationDidComplete(const std::optional<StorageError>& 
     if (error)
         showError(*error);
     else
-        m_model->reload();
+        m_model->reloadUnlessInLine();
 }
 
 void StorageIconView::openItem(const std::shared_ptr<StorageItem>& item)

@@ -25,7 +25,21 @@ void StorageIconViewModel::reload()
     beginResetModel();
     const auto children = m_rootItem ? m_rootItem->children() : std::nullopt;
     m_items = children ? StorageIconCollectionView::sortItems(*children, m_sortOrder) : Items{};
+    m_shown.clear();
+    m_shown.reserve(m_items.size());
+    for (const auto& item : m_items)
+        m_shown.insert(item.get());
     endResetModel();
+}
+
+void StorageIconViewModel::reloadUnlessInLine()
+{
+    const auto children = m_rootItem ? m_rootItem->children() : std::nullopt;
+    const bool inLine = children && children->size() == m_items.size()
+                        && std::all_of(children->begin(), children->end(),
+                                       [this](const auto& child) { return m_shown.contains(child.get()); });
+    if (!inLine)
+        reload();
 }
 
 std::shared_ptr<StorageItem> StorageIconViewModel::itemAt(int row) const
@@ -37,7 +51,7 @@ std::shared_ptr<StorageItem> StorageIconViewModel::itemAt(int row) const
 
 int StorageIconViewModel::rowOf(const StorageItem* item) const
 {
-    if (!item)
+    if (!item || !m_shown.contains(item))
         return -1;
     // The gap's places are empty, so they never match.
     const auto found = std::find_if(m_items.begin(), m_items.end(), [item](const auto& shown) { return shown.get() == item; });
@@ -71,6 +85,7 @@ void StorageIconViewModel::insertRow(const std::shared_ptr<StorageItem>& child)
     const int row = insertionRow(child);
     beginInsertRows(QModelIndex(), row, row);
     m_items.insert(m_items.begin() + row, child);
+    m_shown.insert(child.get());
     endInsertRows();
 }
 
@@ -85,7 +100,7 @@ void StorageIconViewModel::itemDidChange(const std::shared_ptr<StorageItem>& ite
 
 void StorageIconViewModel::didAddChild(const std::shared_ptr<StorageItem>& parent, const std::shared_ptr<StorageItem>& child)
 {
-    if (!isShownFolder(parent) || !child || rowOf(child.get()) >= 0 || !holds(parent->children(), child.get()))
+    if (!isShownFolder(parent) || !child || m_shown.contains(child.get()) || !holds(parent->children(), child.get()))
         return;
     insertRow(child);
 }
@@ -98,15 +113,10 @@ void StorageIconViewModel::didAddChildren(const std::shared_ptr<StorageItem>& pa
     if (!cached)
         return;
     // Children with a row already stay where they are.
-    std::unordered_set<const StorageItem*> fresh;
-    for (const auto& child : children)
-        if (child)
-            fresh.insert(child.get());
-    for (const auto& shown : m_items)
-        fresh.erase(shown.get());
+    std::unordered_set<const StorageItem*> seen;
     Items added;
     for (const auto& child : children)
-        if (child && fresh.erase(child.get()))
+        if (child && !m_shown.contains(child.get()) && seen.insert(child.get()).second)
             added.push_back(child);
     const auto placed = storageitemplacement::place(
         m_items, [](const auto& item) { return item.get(); }, added, *cached, m_sortOrder, true);
@@ -125,8 +135,10 @@ void StorageIconViewModel::didAddChildren(const std::shared_ptr<StorageItem>& pa
                   m_items.begin() + std::ptrdiff_t(m_gapStart));
         m_gapStart = at;
         beginInsertRows(QModelIndex(), int(at), int(at + (end - first)) - 1);
-        for (std::size_t i = first; i < end; ++i)
+        for (std::size_t i = first; i < end; ++i) {
+            m_shown.insert(placed[i].item.get());
             m_items[m_gapStart++] = placed[i].item;
+        }
         m_gapSize -= end - first;
         endInsertRows();
     });
@@ -143,6 +155,7 @@ void StorageIconViewModel::didRemoveChild(const std::shared_ptr<StorageItem>& pa
         return;
     beginRemoveRows(QModelIndex(), row, row);
     m_items.erase(m_items.begin() + row);
+    m_shown.erase(child.get());
     endRemoveRows();
 }
 
@@ -163,12 +176,15 @@ void StorageIconViewModel::didReplaceChild(const std::shared_ptr<StorageItem>& p
                                         && (at + 1 == m_items.size() || !less(*m_items[at + 1], *newChild)));
     if (staysInOrder) {
         m_items[at] = newChild;
+        m_shown.erase(oldChild.get());
+        m_shown.insert(newChild.get());
         const QModelIndex changed = index(row);
         emit dataChanged(changed, changed);
         return;
     }
     beginRemoveRows(QModelIndex(), row, row);
     m_items.erase(m_items.begin() + row);
+    m_shown.erase(oldChild.get());
     endRemoveRows();
     insertRow(newChild);
 }
@@ -179,6 +195,7 @@ void StorageIconViewModel::didRemoveChildren(const std::shared_ptr<StorageItem>&
         return;
     beginRemoveRows(QModelIndex(), 0, int(m_items.size()) - 1);
     m_items.clear();
+    m_shown.clear();
     endRemoveRows();
 }
 

@@ -18,6 +18,7 @@
 
 #include <QAbstractListModel>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "storage/StorageItem.h"
@@ -35,6 +36,10 @@ public:
     void setSortOrder(StorageViewSortOrder order) { m_sortOrder = order; }
     // A new snapshot of the shown folder's cached children (none when not cached).
     void reload();
+    // reload() unless the rows are the cached children already, as after a listing
+    // whose pages and end the model has followed: a reset of a big folder costs a sort
+    // and a new layout, and drops the selection.
+    void reloadUnlessInLine();
 
     // Null outside the rows.
     std::shared_ptr<StorageItem> itemAt(int row) const;
@@ -67,6 +72,8 @@ private:
     std::shared_ptr<StorageItem> m_rootItem;
     StorageViewSortOrder m_sortOrder = StorageViewSortOrder::none;
     Items m_items;
+    // The items of the rows, for finding whether an item has one.
+    std::unordered_set<const StorageItem*> m_shown;
     // Only while a page's runs go in: m_gapSize empty places at m_gapStart.
     std::size_t m_gapStart = 0;
     std::size_t m_gapSize = 0;

@@ -423,6 +423,34 @@ TEST_F(IconViewTest, AnUncachedFolderIsListedUnderTheWaitingViewAndAFailureShows
     }
 }
 
+TEST_F(IconViewTest, AListingWhosePagesTheGridFollowedEndsWithoutAResetAndKeepsTheSelection)
+{
+    const auto root = std::make_shared<ListedFolder>("root");
+    const auto a = std::make_shared<TestItem>("a.txt", false);
+    const auto b = std::make_shared<TestItem>("b.txt", false);
+    root->listed = {a, b};
+    ShownIcons shown(root);
+    ASSERT_EQ(root->requests.size(), 1u);
+    // The listing's one page reaches the tree and the grid before the listing ends.
+    root->m_children = root->listed;
+    shown.view->storageItemDidAddChildren(root, root->listed);
+    ASSERT_EQ(shown.shownNames(), (std::vector<std::string>{"a.txt", "b.txt"}));
+    shown.view->selectItem(b);
+    QSignalSpy resets(shown.view->model(), &QAbstractItemModel::modelAboutToBeReset);
+
+    root->requests[0]->finish();
+    EXPECT_EQ(shown.grid()->findChild<WaitingView*>(), nullptr);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(shown.view->selectedItems(), (std::vector<std::shared_ptr<StorageItem>>{b}));
+
+    // A listing of a storage that tells of no page shows its result at the end.
+    const auto c = std::make_shared<TestItem>("c.txt", false);
+    root->listed.push_back(c);
+    shown.view->reload();
+    root->requests.back()->finish();
+    EXPECT_EQ(shown.shownNames(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+}
+
 TEST_F(IconViewTest, OpeningAnUnlistedFolderShowsItsSpinnerAndAReloadCancelsIt)
 {
     const auto root = std::make_shared<ListedFolder>("root");
