@@ -1,6 +1,8 @@
 #include "s3storage/AmazonS3StorageChildItem.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -394,27 +396,50 @@ void AmazonS3StorageChildItem::makeListedChildren(const std::shared_ptr<AmazonS3
     }
     // The pages' items are the ones the views show: the listed names keep them. Where
     // a running request's item stands in for one, the listed item is its replaceItem.
-    std::unordered_map<std::string, std::shared_ptr<AmazonS3StorageChildItem>> shown;
-    if (folder->m_children) {
-        std::unordered_map<const AmazonS3StorageChildItem*, std::shared_ptr<AmazonS3StorageChildItem>> displaced;
-        for (const auto& [request, processing] : folder->m_processings)
-            if (processing->replaceItem)
-                displaced.emplace(processing->newItem.get(), processing->replaceItem);
-        shown.reserve(folder->m_children->size());
-        for (const auto& child : *folder->m_children) {
-            const auto found = displaced.find(child.get());
-            const auto& listed = found == displaced.end() ? child : found->second;
-            shown.emplace(listed->m_s3File.name, listed);
+    // This runs on the main thread at the end of a listing of maybe 100,000 entries:
+    // the pages kept the cache in the listing's order, so the entry at the same place
+    // is tried first, and the names are looked up only where it differs.
+    std::unordered_map<const AmazonS3StorageChildItem*, std::shared_ptr<AmazonS3StorageChildItem>> displaced;
+    for (const auto& [request, processing] : folder->m_processings)
+        if (processing->replaceItem)
+            displaced.emplace(processing->newItem.get(), processing->replaceItem);
+    static const std::vector<std::shared_ptr<AmazonS3StorageChildItem>> none;
+    const auto& cached = folder->m_children ? *folder->m_children : none;
+    const auto listedAt = [&](std::size_t i) -> const std::shared_ptr<AmazonS3StorageChildItem>& {
+        const auto found = displaced.empty() ? displaced.end() : displaced.find(cached[i].get());
+        return found == displaced.end() ? cached[i] : found->second;
+    };
+    // Each name's first place in the cache, keyed by views of the items' own names,
+    // which outlive the map; made at the first name not found in its place.
+    std::unordered_map<std::string_view, std::size_t> placeOf;
+    const auto findPlace = [&](const std::string& name) -> std::optional<std::size_t> {
+        if (placeOf.empty()) {
+            placeOf.reserve(cached.size());
+            for (std::size_t i = 0; i < cached.size(); ++i)
+                placeOf.emplace(listedAt(i)->m_s3File.name, i);
         }
-    }
+        const auto found = placeOf.find(name);
+        return found == placeOf.end() ? std::nullopt : std::optional(found->second);
+    };
     const auto root = folder->root();
     std::vector<std::shared_ptr<AmazonS3StorageChildItem>> items;
     items.reserve(s3Files.size());
+    std::size_t place = 0;
     for (S3File& s3File : s3Files) {
-        if (folder->m_goneWhileListing.contains(s3File.name))
+        if (!folder->m_goneWhileListing.empty() && folder->m_goneWhileListing.contains(s3File.name))
             continue;
-        const auto found = shown.find(s3File.name);
-        items.push_back(found != shown.end() ? found->second : folder->makeChildItem(root, s3File, folder, s3Bucket));
+        std::optional<std::size_t> found;
+        if (place < cached.size() && listedAt(place)->m_s3File.name == s3File.name)
+            found = place;
+        else if (!cached.empty())
+            found = findPlace(s3File.name);
+        if (!found) {
+            items.push_back(folder->makeChildItem(root, s3File, folder, s3Bucket));
+            continue;
+        }
+        items.push_back(listedAt(*found));
+        // The next entry is tried after this one.
+        place = *found + 1;
     }
     applicationLog(folder->logTitle() + ":response " + std::to_string(s3Files.size()) + " files/folders",
                    Logger::LogLevel::debug);
@@ -478,6 +503,10 @@ void AmazonS3StorageChildItem::announceListingEnd(
     AmazonS3StorageRootItem& root, const std::shared_ptr<StorageItem>& self,
     const std::vector<std::shared_ptr<AmazonS3StorageChildItem>>& shown)
 {
+    // The usual end of a big listing: the pages showed it all. Nothing to tell, and the
+    // sets below would cost the main thread tens of milliseconds.
+    if (shown == *m_children)
+        return;
     std::unordered_set<const StorageItem*> before;
     before.reserve(shown.size());
     for (const auto& child : shown)
