@@ -48,8 +48,10 @@ std::shared_ptr<S3Request> S3Bucket::list(const std::string& remotePath, ListCom
     request->request(m_bucketName, m_regionName, remotePath,
                      [request, completion = std::move(completion)](std::vector<S3File> files,
                                                                    std::optional<S3Error> error) {
-        onMain([request, completion, files = std::move(files), error = std::move(error)] {
-            completion(request, files, error);
+        // Handed on, not copied: a big folder's listing is 100,000 entries, copied on
+        // the main thread.
+        onMain([request, completion, files = std::move(files), error = std::move(error)]() mutable {
+            completion(request, std::move(files), error);
         });
     });
     return request;
