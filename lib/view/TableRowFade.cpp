@@ -77,8 +77,8 @@ void TableRowFade::follow()
         return;
     connect(model, &QAbstractItemModel::rowsInserted, this, &TableRowFade::rowsInserted);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &TableRowFade::rowsRemoved);
-    // Rows that move or re-sort cannot be followed by number: those not found yet stay
-    // as they are.
+    // Rows that move or re-sort cannot be followed by number: those not yet found in
+    // sight do not fade.
     connect(model, &QAbstractItemModel::rowsMoved, this, &TableRowFade::forgetPending);
     connect(model, &QAbstractItemModel::layoutChanged, this, &TableRowFade::forgetPending);
     connect(model, &QAbstractItemModel::modelReset, this, &TableRowFade::forgetPending);
@@ -156,7 +156,6 @@ void TableRowFade::rowsInserted(const QModelIndex& parent, int first, int last)
     }
     if (!m_capturing)
         return;
-    follow();
     if (!m_capture)
         m_capture = &start();
     auto& runs = m_capture->pending;
