@@ -661,8 +661,9 @@ TEST_F(StorageListViewTest, RowsTheStorageAddsOrRemovesFadeWhileChangedRowsDoNot
         const QRect viewport = outline.viewport()->rect();
         EXPECT_EQ(view->rowFade()->pictureRect(),
                   pictured ? QRect(0, pictureTop, viewport.width(), viewport.height() - pictureTop) : QRect());
-        if (pictured)
+        if (pictured) {
             EXPECT_FALSE(model().indexOf(pictured).isValid());
+        }
         if (!c.fadingIn.empty()) {
             const auto added = childNamed(tree.root, c.fadingIn);
             ASSERT_TRUE(model().indexOf(added).isValid());

@@ -129,7 +129,7 @@ void XdsTestTarget::run()
     pollfd descriptor{xcb_get_file_descriptor(x.c), POLLIN, 0};
     const auto action = [&] { return m_moves ? x.move : x.copy; };
     const auto finish = [&](bool accepted) {
-        x.send(x.finished, {x.window, accepted ? 1u : 0u, accepted ? action() : XCB_ATOM_NONE});
+        x.send(x.finished, {x.window, accepted ? 1u : 0u, accepted ? action() : xcb_atom_t(XCB_ATOM_NONE)});
         const std::lock_guard lock(m_mutex);
         m_lastDrop = x.drop_;
         ++m_drops;
