@@ -75,6 +75,8 @@ public:
 };
 
 // A list view in its own active window, in English, its model under a tester.
+void listFolder(const std::shared_ptr<StorageItem>& folder);
+
 class StorageListViewTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -99,6 +101,19 @@ protected:
 
     StorageListModel& model() const { return *view->model(); }
 
+    // A listed memory folder of a.txt, c.txt and e.txt, shown and followed by the view.
+    std::shared_ptr<StorageItem> showListedMemoryFolder()
+    {
+        memoryStorage = testsupport::MemoryStorage::make();
+        for (const char* path : {"/a.txt", "/c.txt", "/e.txt"})
+            memoryStorage->putFile(path, StorageBytes{1, 2});
+        const std::shared_ptr<StorageItem> root = memoryStorage->makeRoot("mem");
+        listFolder(root);
+        root->addDelegate(view->itemDelegate());
+        view->setRootItem(root);
+        return root;
+    }
+
     // The names of the rows under a parent, top down.
     std::vector<std::string> rows(const QModelIndex& parent = {}) const
     {
@@ -120,6 +135,7 @@ protected:
     QWidget window;
     StorageListView* view = nullptr;
     std::unique_ptr<QAbstractItemModelTester> tester;
+    std::shared_ptr<testsupport::MemoryStorage> memoryStorage;
 
 private:
     Language m_savedLanguage = Language::system;
@@ -351,13 +367,7 @@ TEST_F(StorageListViewTest, RemovalOfAllChildrenClosesTheSubfoldersThenRemovesEv
 
 TEST_F(StorageListViewTest, MemoryStorageNoticesKeepTheRowsInNameOrder)
 {
-    const auto storage = testsupport::MemoryStorage::make();
-    for (const char* path : {"/a.txt", "/c.txt", "/e.txt"})
-        storage->putFile(path, StorageBytes{1, 2});
-    const std::shared_ptr<StorageItem> root = storage->makeRoot("mem");
-    listFolder(root);
-    root->addDelegate(view->itemDelegate());
-    view->setRootItem(root);
+    const std::shared_ptr<StorageItem> root = showListedMemoryFolder();
     view->setSortOrder(StorageViewSortOrder::name);
 
     bool made = false;
@@ -679,13 +689,7 @@ TEST_F(StorageListViewTest, RowsTheStorageAddsOrRemovesFadeWhileChangedRowsDoNot
 
 TEST_F(StorageListViewTest, ReloadFadesEveryRowOutAsOnePictureAndTheListedRowsComeBackAtOnce)
 {
-    const auto storage = testsupport::MemoryStorage::make();
-    for (const char* path : {"/a.txt", "/c.txt", "/e.txt"})
-        storage->putFile(path, StorageBytes{1, 2});
-    const std::shared_ptr<StorageItem> root = storage->makeRoot("mem");
-    listFolder(root);
-    root->addDelegate(view->itemDelegate());
-    view->setRootItem(root);
+    const std::shared_ptr<StorageItem> root = showListedMemoryFolder();
     QApplication::processEvents();
 
     // The storage tells of the drop too: that takes no second picture.
