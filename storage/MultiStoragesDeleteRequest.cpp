@@ -56,8 +56,9 @@ void MultiStoragesDeleteRequest::cancel()
     if (m_currentRequest)
         m_currentRequest->cancel();
     cancelResolution();
-    if (m_state == State::preparing)
-        m_canceled = true;
+    // Kept for the next step too: a deletion that had done its work when the cancel
+    // came still reports success, and no further deletion may start after it.
+    m_canceled = true;
 }
 
 void MultiStoragesDeleteRequest::prepare()
@@ -81,10 +82,12 @@ void MultiStoragesDeleteRequest::addResolved(std::shared_ptr<StorageItem> item, 
 
 void MultiStoragesDeleteRequest::deleteNext()
 {
-    if (endIfCanceled())
+    const bool allDeleted = m_deleteRequestsIndex >= m_deleteRequests.size();
+    // Everything deleted is a success, whenever a cancel came.
+    if (!allDeleted && endIfCanceled())
         return;
     m_state = State::deleting;
-    if (m_deleteRequestsIndex >= m_deleteRequests.size()) {
+    if (allDeleted) {
         completeLater(std::nullopt);
         return;
     }

@@ -59,7 +59,8 @@ private:
     bool canceled() const override { return m_canceled; }
 
     const bool m_notifies;
-    // Kept while resolving: between two resolutions nothing runs that a cancel could stop.
+    // Read before each resolution and each deletion: between two steps nothing runs
+    // that a cancel could stop.
     bool m_canceled = false;
     std::vector<DeleteRequest> m_deleteRequests;
     std::size_t m_deleteRequestsIndex = 0;

@@ -59,7 +59,10 @@ void SingleFolderStorageDeleteRequest::execute(Completion completion)
 
 void SingleFolderStorageDeleteRequest::cancel()
 {
-    if (m_state != State::completed && m_currentRequest)
+    if (m_state == State::waiting || m_state == State::completed)
+        return;
+    m_canceled = true;
+    if (m_currentRequest)
         m_currentRequest->cancel();
 }
 
@@ -79,6 +82,10 @@ void SingleFolderStorageDeleteRequest::runStep(std::shared_ptr<StorageRequest> r
 
 void SingleFolderStorageDeleteRequest::makeDeleteRequests()
 {
+    if (m_canceled) {
+        completeLater(StorageError(StorageError::Code::canceled, ""));
+        return;
+    }
     const auto children = LocalFileStorageItem::everyChildren(*m_folderItem);
     if (!children) {
         completeLater(StorageError(StorageError::Code::fileOrFolderRemoved, ""));
@@ -102,8 +109,13 @@ void SingleFolderStorageDeleteRequest::makeDeleteRequests()
 void SingleFolderStorageDeleteRequest::deleteNext()
 {
     m_state = State::deleting;
+    // Everything deleted is a success, whenever a cancel came.
     if (m_deleteRequestsIndex >= m_deleteRequests->size()) {
         completeLater(std::nullopt);
+        return;
+    }
+    if (m_canceled) {
+        completeLater(StorageError(StorageError::Code::canceled, ""));
         return;
     }
     auto self = me();

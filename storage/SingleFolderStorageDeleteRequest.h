@@ -32,7 +32,9 @@ public:
     // The mean of the deletions' progress; 0 before the folder was listed.
     double progress() const override;
     void execute(Completion completion) override;
-    // Cancels the running listing or deletion, which ends the request.
+    // Cancels the running listing or deletion and keeps the cancel, so that no later
+    // step starts: a listing may run to its end regardless, and a deletion may have
+    // done its work already.
     void cancel() override;
 
 protected:
@@ -48,4 +50,5 @@ private:
     const bool m_onlyWhenEmpty;
     std::optional<std::vector<std::shared_ptr<StorageRequest>>> m_deleteRequests;
     std::size_t m_deleteRequestsIndex = 0;
+    bool m_canceled = false;
 };

@@ -291,6 +291,26 @@ TEST_F(LocalFileCopyTest, AFolderDeleteTakesALinkToAFolderAsALinkAtAnyDepth)
     }
 }
 
+TEST_F(LocalFileCopyTest, AFolderDeleteCanceledWhileItListsDeletesNothing)
+{
+    fs::create_directories(source() / "f" / "sub");
+    writeFile(source() / "f" / "a.txt", patternBytes(10));
+    writeFile(source() / "f" / "sub" / "b.txt", patternBytes(20));
+    const ItemChain chain(source());
+    const auto folder = listed(chain, "f");
+    ASSERT_TRUE(folder);
+    // A local listing runs to its end whatever it is told: the cancel must outlast it.
+    const auto request = std::make_shared<SingleFolderStorageDeleteRequest>(folder, false);
+    const auto outcome = startRequest(request);
+    request->cancel();
+    ASSERT_TRUE(waitForCompletion(request, *outcome));
+    ASSERT_TRUE(outcome->keptContract()) << outcome->summary();
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->code(), StorageError::Code::canceled);
+    EXPECT_TRUE(readFile(source() / "f" / "a.txt") == patternBytes(10));
+    EXPECT_TRUE(readFile(source() / "f" / "sub" / "b.txt") == patternBytes(20));
+}
+
 // The dot names among the cached children of `item` and of every cached folder below
 // it, as paths; nothing is listed.
 std::vector<std::string> cachedDotNames(const std::shared_ptr<StorageItem>& item, const std::string& path = "")

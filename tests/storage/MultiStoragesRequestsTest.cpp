@@ -6,6 +6,7 @@
 #include "storage/MultiStoragesDeleteRequest.h"
 #include "storage/SingleFolderStorageDeleteRequest.h"
 #include "storage/StorageCopyRequestDelegate.h"
+#include "storage/StorageItemDelegate.h"
 #include "storage/StorageItemUtil.h"
 #include "support/MemoryStorage.h"
 #include "support/MemoryStreams.h"
@@ -40,6 +41,21 @@ std::vector<std::string> callsOf(const std::shared_ptr<MemoryStorage>& storage, 
     }
     return found;
 }
+
+// Cancels a request as soon as a child leaves an observed folder: the turn in which a
+// deletion has done its work and its completion has not yet reached the request.
+class CancelOnRemoval final : public StorageItemDelegate {
+public:
+    explicit CancelOnRemoval(std::shared_ptr<StorageRequest> request) : m_request(std::move(request)) {}
+    void storageItemDidChange(const Item&) override {}
+    void storageItemDidAddChild(const Item&, const Item&) override {}
+    void storageItemDidRemoveChild(const Item&, const Item&, std::size_t) override { m_request->cancel(); }
+    void storageItemDidReplaceChild(const Item&, const Item&, const Item&) override {}
+    void storageItemDidRemoveChildren(const Item&, const std::vector<Item>&) override {}
+
+private:
+    const std::shared_ptr<StorageRequest> m_request;
+};
 
 class MultiStoragesRequestsTest : public ::testing::Test {
 protected:
@@ -180,6 +196,54 @@ TEST_F(MultiStoragesRequestsTest, MultiDeleteResolvesEverythingFirstAndStopsAtTh
     ASSERT_TRUE(canceled->error);
     EXPECT_EQ(canceled->error->code(), Code::canceled);
     EXPECT_TRUE(b->exists("/w"));
+}
+
+TEST_F(MultiStoragesRequestsTest, ADeleteCanceledAsOneDeletionEndsStartsNoFurtherDeletion)
+{
+    const auto request =
+        std::make_shared<MultiStoragesDeleteRequest>(std::vector<std::string>{"/A/x", "/B/w"}, accessor, false);
+    const auto canceler = std::make_shared<CancelOnRemoval>(request);
+    aRoot->addDelegate(canceler);
+    const auto outcome = runRequest(request);
+    aRoot->removeDelegate(canceler.get());
+    ASSERT_TRUE(outcome.keptContract()) << outcome.summary();
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code(), Code::canceled);
+    EXPECT_FALSE(a->exists("/x"));
+    EXPECT_TRUE(b->exists("/w"));
+    EXPECT_TRUE(callsOf(b, "delete").empty()) << "the second deletion never started";
+
+    // The same inside one folder: the files after the first and the folder stay.
+    a->putFile("/f/a.txt", patternBytes(1));
+    a->putFile("/f/b.txt", patternBytes(1));
+    ASSERT_FALSE(runRequest(aRoot->enumChildrenRequest()).error);
+    std::shared_ptr<StorageItem> folder;
+    for (const auto& child : aRoot->children().value_or(StorageItem::Children{})) {
+        if (child->name() == "f")
+            folder = child;
+    }
+    ASSERT_TRUE(folder);
+    const auto folderDelete = std::make_shared<SingleFolderStorageDeleteRequest>(folder, false);
+    const auto folderCanceler = std::make_shared<CancelOnRemoval>(folderDelete);
+    folder->addDelegate(folderCanceler);
+    const auto folderOutcome = runRequest(folderDelete);
+    folder->removeDelegate(folderCanceler.get());
+    ASSERT_TRUE(folderOutcome.keptContract()) << folderOutcome.summary();
+    ASSERT_TRUE(folderOutcome.error);
+    EXPECT_EQ(folderOutcome.error->code(), Code::canceled);
+    EXPECT_FALSE(a->exists("/f/a.txt"));
+    EXPECT_TRUE(a->exists("/f/b.txt") && a->exists("/f"));
+
+    // A cancel as the last deletion ends leaves nothing undone: the request says so.
+    a->putFile("/x", patternBytes(100, 1));
+    ASSERT_FALSE(runRequest(aRoot->enumChildrenRequest()).error);
+    const auto last = std::make_shared<MultiStoragesDeleteRequest>(std::vector<std::string>{"/A/x"}, accessor, false);
+    const auto lastCanceler = std::make_shared<CancelOnRemoval>(last);
+    aRoot->addDelegate(lastCanceler);
+    const auto done = runRequest(last);
+    aRoot->removeDelegate(lastCanceler.get());
+    EXPECT_FALSE(done.error);
+    EXPECT_FALSE(a->exists("/x"));
 }
 
 TEST_F(MultiStoragesRequestsTest, FolderDeleteGoesDepthFirstAndStopsAtAFailure)
