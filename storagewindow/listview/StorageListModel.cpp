@@ -139,6 +139,10 @@ void StorageListModel::reloadRows(LayoutChangeHint hint)
 {
     if (!m_rootItem)
         return;
+    // The end of a listing whose pages came as notices finds every row in place: telling
+    // the views of a layout change would have them walk a big folder's rows again.
+    if (hint == NoLayoutChangeHint && isInLine(*m_root))
+        return;
     sync(*m_root);
     // A re-sort keeps the rows (and their expansion); a reset would collapse them all.
     emit layoutAboutToBeChanged({}, hint);
@@ -238,6 +242,36 @@ void StorageListModel::sync(Node& node)
     }
 }
 
+bool StorageListModel::isInLine(const Node& node) const
+{
+    if (!opensBelow(node))
+        return true;
+    const auto cached = node.item->children();
+    if (!cached)
+        return node.children.empty();
+    if (cached->size() != node.children.size())
+        return false;
+    // The cache in the order fill gives it, compared row by row.
+    std::vector<const StorageItem*> items;
+    items.reserve(cached->size());
+    for (const auto& child : *cached) {
+        if (!child)
+            return false;
+        items.push_back(child.get());
+    }
+    storageitemsort::sort(items, m_sortOrder, [](const StorageItem* item) -> const StorageItem& { return *item; });
+    if (!m_isSortAscending)
+        std::reverse(items.begin(), items.end());
+    for (std::size_t row = 0; row < items.size(); ++row) {
+        const Node& child = *node.children[row];
+        if (child.item.get() != items[row])
+            return false;
+        if ((!child.children.empty() || child.isFolder()) && !isInLine(child))
+            return false;
+    }
+    return true;
+}
+
 void StorageListModel::reloadItem(const std::shared_ptr<StorageItem>& item)
 {
     Node* node = item ? nodeOf(item.get()) : nullptr;
@@ -295,17 +329,30 @@ int StorageListModel::rowOf(const Node* node) const
     const auto& siblings = node->parent->children;
     const std::size_t count = siblings.size();
     // Outwards from the hint: a row costs as many steps as rows came or went before it
-    // since it was last found, not its place in a folder of 100,000.
+    // since it was last found, not its place in a folder of 100,000. The gap's places
+    // are empty, so they never match.
     const std::size_t hint = std::min(std::size_t(node->rowHint), count);
     for (std::size_t step = 0; hint + step < count || step < hint; ++step) {
-        for (const std::size_t row : {hint + step, hint - step - 1}) {
-            if (row < count && siblings[row].get() == node) {
-                node->rowHint = std::uint32_t(row);
-                return int(row);
+        for (const std::size_t place : {hint + step, hint - step - 1}) {
+            if (place < count && siblings[place].get() == node) {
+                node->rowHint = std::uint32_t(place);
+                const bool behindGap = m_gap.parent == node->parent && place >= m_gap.start;
+                return int(behindGap ? place - m_gap.size : place);
             }
         }
     }
     return -1;
+}
+
+std::size_t StorageListModel::rowCountOf(const Node& node) const
+{
+    return node.children.size() - (m_gap.parent == &node ? m_gap.size : 0);
+}
+
+StorageListModel::Node* StorageListModel::childAt(const Node& node, std::size_t row) const
+{
+    const bool behindGap = m_gap.parent == &node && row >= m_gap.start;
+    return node.children[behindGap ? row + m_gap.size : row].get();
 }
 
 QModelIndex StorageListModel::indexOf(const Node* node, int column) const
@@ -384,29 +431,36 @@ void StorageListModel::itemDidAddChildren(const std::shared_ptr<StorageItem>& pa
     if (placed.empty())
         return;
     const QModelIndex parentIndex = indexOf(parentNode);
+    // The gap opens where the first run goes; the rows the views see stay as they are.
+    auto& rows = parentNode->children;
+    const std::size_t count = rows.size();
+    rows.resize(count + placed.size());
+    std::move_backward(rows.begin() + std::ptrdiff_t(placed.front().before), rows.begin() + std::ptrdiff_t(count),
+                       rows.end());
+    m_gap = {parentNode, placed.front().before, placed.size()};
     storageitemplacement::forEachRun(placed, [&](std::size_t at, std::size_t first, std::size_t end) {
-        const int row = int(at);
-        std::vector<std::unique_ptr<Node>> run;
-        run.reserve(end - first);
+        // The rows between the run before and this one cross the gap, unseen.
+        std::move(rows.begin() + std::ptrdiff_t(m_gap.start + m_gap.size), rows.begin() + std::ptrdiff_t(at + m_gap.size),
+                  rows.begin() + std::ptrdiff_t(m_gap.start));
+        m_gap.start = at;
+        beginInsertRows(parentIndex, int(at), int(at + (end - first)) - 1);
+        std::vector<Node*> folders;
         for (std::size_t i = first; i < end; ++i) {
             auto made = std::make_unique<Node>();
             made->item = placed[i].item;
             made->parent = parentNode;
-            run.push_back(std::move(made));
+            made->rowHint = std::uint32_t(m_gap.start);
+            m_nodes[made->item.get()] = made.get();
+            if (made->item->isFolder() && opensBelow(*made))
+                folders.push_back(made.get());
+            rows[m_gap.start++] = std::move(made);
         }
-        beginInsertRows(parentIndex, row, row + int(run.size()) - 1);
-        std::vector<Node*> folders;
-        for (const auto& node : run) {
-            m_nodes[node->item.get()] = node.get();
-            if (node->item->isFolder() && opensBelow(*node))
-                folders.push_back(node.get());
-        }
-        parentNode->children.insert(parentNode->children.begin() + row, std::make_move_iterator(run.begin()),
-                                    std::make_move_iterator(run.end()));
+        m_gap.size -= end - first;
         for (Node* folder : folders)
             fill(*folder);
         endInsertRows();
     });
+    m_gap = {};
 }
 
 void StorageListModel::itemDidRemoveChild(const std::shared_ptr<StorageItem>& parent,
@@ -476,9 +530,9 @@ QModelIndex StorageListModel::index(int row, int column, const QModelIndex& pare
     if (row < 0 || column < 0 || column >= COLUMN_COUNT || (parent.isValid() && parent.column() != 0))
         return {};
     const Node* node = nodeOf(parent);
-    if (!node || std::size_t(row) >= node->children.size())
+    if (!node || std::size_t(row) >= rowCountOf(*node))
         return {};
-    return createIndex(row, column, node->children[std::size_t(row)].get());
+    return createIndex(row, column, childAt(*node, std::size_t(row)));
 }
 
 QModelIndex StorageListModel::parent(const QModelIndex& child) const
@@ -494,7 +548,7 @@ int StorageListModel::rowCount(const QModelIndex& parent) const
     if (parent.isValid() && parent.column() != 0)
         return 0;
     const Node* node = nodeOf(parent);
-    return node ? int(node->children.size()) : 0;
+    return node ? int(rowCountOf(*node)) : 0;
 }
 
 int StorageListModel::columnCount(const QModelIndex&) const
@@ -505,7 +559,7 @@ int StorageListModel::columnCount(const QModelIndex&) const
 bool StorageListModel::hasChildren(const QModelIndex& parent) const
 {
     if (!parent.isValid())
-        return !m_root->children.empty();
+        return rowCountOf(*m_root) > 0;
     if (parent.column() != 0)
         return false;
     const Node* node = nodeOf(parent);
@@ -514,7 +568,7 @@ bool StorageListModel::hasChildren(const QModelIndex& parent) const
         return true;
     if (!m_listExpandable)
         return false;
-    if (!node->children.empty())
+    if (rowCountOf(*node) > 0)
         return true;
     if (!node->isFolder())
         return false;

@@ -62,7 +62,8 @@ public:
     bool isListExpandable() const { return m_listExpandable; }
 
     // Brings every snapshot in line with the caches (rows of items gone leave, new
-    // children join), then sorts again.
+    // children join), then sorts again; rows already as a fresh fill makes them change
+    // nothing and signal nothing.
     void reloadData();
 
     // Brings the snapshot below the item's row in line with its cache and tells the
@@ -104,6 +105,9 @@ private:
     Node* nodeOf(const StorageItem* item) const;
     QModelIndex indexOf(const Node* node, int column = 0) const;
     int rowOf(const Node* node) const;
+    // The node's rows as the views see them: without the gap of a page being spread.
+    std::size_t rowCountOf(const Node& node) const;
+    Node* childAt(const Node& node, std::size_t row) const;
     // Fills the node's snapshot (and below) from the caches; no signals.
     void fill(Node& node);
     // Brings the snapshots in line and sorts them; the hint goes with the layout change.
@@ -111,12 +115,25 @@ private:
     void forget(Node& node);
     void sortChildren(Node& node);
     void sync(Node& node);
+    // Whether the node's rows, and those below, are already what a fresh fill of the
+    // caches would make: then a reload has nothing to change.
+    bool isInLine(const Node& node) const;
     bool opensBelow(const Node& node) const;
     bool isTemporaryExpandable(const StorageItem* item) const;
     void removeNodeRows(Node& parent, std::vector<int> rows);
 
+    // While itemDidAddChildren spreads a page's runs over a big folder's rows, the rows
+    // not yet passed lie behind a gap of empty places in that folder's vector, so that
+    // every run costs its own rows instead of moving all the rows after it.
+    struct Gap {
+        const Node* parent = nullptr;
+        std::size_t start = 0;
+        std::size_t size = 0;
+    };
+
     std::shared_ptr<StorageItem> m_rootItem;
     std::unique_ptr<Node> m_root;
+    Gap m_gap;
     std::unordered_map<const StorageItem*, Node*> m_nodes;
     StorageViewSortOrder m_sortOrder = StorageViewSortOrder::none;
     bool m_isSortAscending = true;

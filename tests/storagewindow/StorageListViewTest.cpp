@@ -490,6 +490,95 @@ TEST_F(StorageListViewTest, EveryRowIsFoundWhereItIsAfterEachKindOfChange)
     EXPECT_EQ(rows(), names(root->m_children));
 }
 
+// A listing's page sorted by another key than the listing's lands all over the rows
+// shown: it comes as one insertion per run, keeps the selection, the open folder and
+// every row's index right, fades in where in sight, and ends as a view made afresh
+// shows the cache; a reload then finds nothing to move.
+TEST_F(StorageListViewTest, APageSpreadOverTheRowsComesRunByRunAndEndsAsAFreshList)
+{
+    for (const bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending ? "ascending" : "descending");
+        // Thirty files of sizes 10 to 300 and an open folder "sub" of three.
+        const auto root = std::make_shared<TestItem>("root", true);
+        root->m_children = StorageItem::Children{};
+        for (int i = 1; i <= 30; ++i)
+            addChild(root, "f" + std::to_string(i), false)->m_size = std::uint64_t(10 * i);
+        const auto sub = addChild(root, "sub", true);
+        for (const char* name : {"s1", "s2", "s3"})
+            addChild(sub, name, false);
+        view->setRootItem(root);
+        view->setSortOrder(StorageViewSortOrder::size);
+        if (!ascending)
+            clickHeader(StorageListView::ColumnID::size);
+        ASSERT_EQ(view->isSortAscending(), ascending);
+        view->outlineView()->expand(model().indexOf(sub));
+        view->selectItem(childNamed(root, "f15"));
+        view->selectItem(childNamed(sub, "s2"));
+        view->outlineView()->scrollToTop();
+        QApplication::processEvents();
+
+        // One new file between every two shown, five past the last, and a listed folder
+        // that ties with "sub": 31 places.
+        Items page;
+        for (int i = 0; i < 30; ++i) {
+            const auto added = addChild(root, "n" + std::to_string(10 * i + 5), false);
+            added->m_size = std::uint64_t(10 * i + 5);
+            page.push_back(added);
+        }
+        for (int i = 1; i <= 5; ++i) {
+            const auto added = addChild(root, "z" + std::to_string(i), false);
+            added->m_size = std::uint64_t(1000 + i);
+            page.push_back(added);
+        }
+        const auto folder = addChild(root, "newdir", true);
+        addChild(folder, "inside", false);
+        page.push_back(folder);
+        std::reverse(page.begin(), page.end());
+
+        int insertions = 0;
+        const auto counting = QObject::connect(&model(), &QAbstractItemModel::rowsInserted, view,
+                                               [&](const QModelIndex& parent) { insertions += parent.isValid() ? 0 : 1; });
+        view->storageItemDidAddChildren(root, page);
+        QObject::disconnect(counting);
+        EXPECT_EQ(insertions, 31);
+
+        StorageListModel fresh;
+        fresh.setSortOrder(StorageViewSortOrder::size, ascending);
+        fresh.setRootItem(root);
+        const auto namesBelow = [](const QAbstractItemModel& model, const QModelIndex& parent) {
+            std::vector<std::string> names;
+            for (int row = 0; row < model.rowCount(parent); ++row)
+                names.push_back(storageItemAt(model.index(row, 0, parent))->name());
+            return names;
+        };
+        EXPECT_EQ(rows(), namesBelow(fresh, {}));
+        EXPECT_EQ(rows(model().indexOf(folder)), std::vector<std::string>{"inside"});
+        EXPECT_EQ(rows(model().indexOf(sub)), namesBelow(fresh, fresh.indexOf(sub)));
+        EXPECT_TRUE(view->outlineView()->isExpanded(model().indexOf(sub)));
+        for (int row = 0; row < model().rowCount(); ++row) {
+            const QModelIndex index = model().index(row, 0);
+            EXPECT_EQ(model().indexOf(storageItemAt(index)), index) << row;
+        }
+        auto selected = view->selectedItems();
+        std::sort(selected.begin(), selected.end(), [](const auto& a, const auto& b) { return a->name() < b->name(); });
+        EXPECT_EQ(selected, (Items{childNamed(root, "f15"), childNamed(sub, "s2")}));
+
+        // The new rows in sight fade in, the others are painted as they were.
+        const auto held = testsupport::holdRowFades(*view->rowFade(), 0);
+        ASSERT_EQ(held.size(), 1u);
+        const auto firstNew = childNamed(root, ascending ? "n5" : "z5");
+        const auto firstOld = childNamed(root, ascending ? "f1" : "f30");
+        EXPECT_EQ(view->rowFade()->opacity(model().indexOf(firstNew)), 0.0);
+        EXPECT_EQ(view->rowFade()->opacity(model().indexOf(firstOld)), 1.0);
+        view->rowFade()->stop();
+
+        QSignalSpy layouts(&model(), &QAbstractItemModel::layoutChanged);
+        model().reloadData();
+        EXPECT_EQ(layouts.count(), 0);
+        EXPECT_EQ(rows(), namesBelow(fresh, {}));
+    }
+}
+
 TEST_F(StorageListViewTest, SavedStateBringsBackNestedExpansionsAndTheScrollPosition)
 {
     EXPECT_EQ(StorageListView::itemPath(TestItem("top", true)), "/top");
