@@ -57,6 +57,28 @@ private:
     const std::shared_ptr<StorageRequest> m_request;
 };
 
+// Runs the request, cancelling it as soon as a child leaves `observed`.
+RequestOutcome runCanceledOnRemovalFrom(const std::shared_ptr<StorageItem>& observed,
+                                        const std::shared_ptr<StorageRequest>& request)
+{
+    const auto canceler = std::make_shared<CancelOnRemoval>(request);
+    observed->addDelegate(canceler);
+    auto outcome = runRequest(request);
+    observed->removeDelegate(canceler.get());
+    return outcome;
+}
+
+// The child of a folder by name, after listing the folder.
+std::shared_ptr<StorageItem> listedChild(const std::shared_ptr<StorageItem>& folder, const std::string& name)
+{
+    EXPECT_FALSE(runRequest(folder->enumChildrenRequest()).error);
+    for (const auto& child : folder->children().value_or(StorageItem::Children{})) {
+        if (child->name() == name)
+            return child;
+    }
+    return nullptr;
+}
+
 class MultiStoragesRequestsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -200,12 +222,8 @@ TEST_F(MultiStoragesRequestsTest, MultiDeleteResolvesEverythingFirstAndStopsAtTh
 
 TEST_F(MultiStoragesRequestsTest, ADeleteCanceledAsOneDeletionEndsStartsNoFurtherDeletion)
 {
-    const auto request =
-        std::make_shared<MultiStoragesDeleteRequest>(std::vector<std::string>{"/A/x", "/B/w"}, accessor, false);
-    const auto canceler = std::make_shared<CancelOnRemoval>(request);
-    aRoot->addDelegate(canceler);
-    const auto outcome = runRequest(request);
-    aRoot->removeDelegate(canceler.get());
+    const auto outcome = runCanceledOnRemovalFrom(
+        aRoot, std::make_shared<MultiStoragesDeleteRequest>(std::vector<std::string>{"/A/x", "/B/w"}, accessor, false));
     ASSERT_TRUE(outcome.keptContract()) << outcome.summary();
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->code(), Code::canceled);
@@ -216,18 +234,10 @@ TEST_F(MultiStoragesRequestsTest, ADeleteCanceledAsOneDeletionEndsStartsNoFurthe
     // The same inside one folder: the files after the first and the folder stay.
     a->putFile("/f/a.txt", patternBytes(1));
     a->putFile("/f/b.txt", patternBytes(1));
-    ASSERT_FALSE(runRequest(aRoot->enumChildrenRequest()).error);
-    std::shared_ptr<StorageItem> folder;
-    for (const auto& child : aRoot->children().value_or(StorageItem::Children{})) {
-        if (child->name() == "f")
-            folder = child;
-    }
+    const auto folder = listedChild(aRoot, "f");
     ASSERT_TRUE(folder);
-    const auto folderDelete = std::make_shared<SingleFolderStorageDeleteRequest>(folder, false);
-    const auto folderCanceler = std::make_shared<CancelOnRemoval>(folderDelete);
-    folder->addDelegate(folderCanceler);
-    const auto folderOutcome = runRequest(folderDelete);
-    folder->removeDelegate(folderCanceler.get());
+    const auto folderOutcome =
+        runCanceledOnRemovalFrom(folder, std::make_shared<SingleFolderStorageDeleteRequest>(folder, false));
     ASSERT_TRUE(folderOutcome.keptContract()) << folderOutcome.summary();
     ASSERT_TRUE(folderOutcome.error);
     EXPECT_EQ(folderOutcome.error->code(), Code::canceled);
@@ -236,12 +246,9 @@ TEST_F(MultiStoragesRequestsTest, ADeleteCanceledAsOneDeletionEndsStartsNoFurthe
 
     // A cancel as the last deletion ends leaves nothing undone: the request says so.
     a->putFile("/x", patternBytes(100, 1));
-    ASSERT_FALSE(runRequest(aRoot->enumChildrenRequest()).error);
-    const auto last = std::make_shared<MultiStoragesDeleteRequest>(std::vector<std::string>{"/A/x"}, accessor, false);
-    const auto lastCanceler = std::make_shared<CancelOnRemoval>(last);
-    aRoot->addDelegate(lastCanceler);
-    const auto done = runRequest(last);
-    aRoot->removeDelegate(lastCanceler.get());
+    ASSERT_TRUE(listedChild(aRoot, "x"));
+    const auto done = runCanceledOnRemovalFrom(
+        aRoot, std::make_shared<MultiStoragesDeleteRequest>(std::vector<std::string>{"/A/x"}, accessor, false));
     EXPECT_FALSE(done.error);
     EXPECT_FALSE(a->exists("/x"));
 }
@@ -250,12 +257,7 @@ TEST_F(MultiStoragesRequestsTest, FolderDeleteGoesDepthFirstAndStopsAtAFailure)
 {
     a->putFile("/f/a.txt", patternBytes(1));
     a->putFile("/f/sub/b.txt", patternBytes(1));
-    ASSERT_FALSE(runRequest(aRoot->enumChildrenRequest()).error);
-    std::shared_ptr<StorageItem> folder;
-    for (const auto& child : aRoot->children().value_or(StorageItem::Children{})) {
-        if (child->name() == "f")
-            folder = child;
-    }
+    const auto folder = listedChild(aRoot, "f");
     ASSERT_TRUE(folder);
     a->clearCalls();
     const auto outcome = runRequest(std::make_shared<SingleFolderStorageDeleteRequest>(folder, false));
