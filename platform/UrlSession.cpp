@@ -236,16 +236,24 @@ private:
                            false);
             return;
         }
-        UrlTransfer transfer(m_request, m_session->configuration(), *this);
+        // The transfer ends before anything is posted: its handles go back to the pool
+        // first, so a request that the completion starts finds the connection idle.
+        UrlTransfer::Outcome outcome;
+        std::optional<UrlError> error;
         {
-            std::lock_guard lock(m_mutex);
-            m_transfer = &transfer;
-        }
-        const auto outcome = transfer.run();
-        {
-            std::lock_guard lock(m_mutex);
-            m_transfer = nullptr;
-            m_transferEnded = true;
+            UrlTransfer transfer(m_request, m_session->configuration(), *this);
+            {
+                std::lock_guard lock(m_mutex);
+                m_transfer = &transfer;
+            }
+            outcome = transfer.run();
+            {
+                std::lock_guard lock(m_mutex);
+                m_transfer = nullptr;
+                m_transferEnded = true;
+            }
+            if (outcome == UrlTransfer::Outcome::failed)
+                error = transfer.error();
         }
         if (m_fd >= 0) {
             ::close(m_fd);
@@ -259,7 +267,7 @@ private:
             return;  // cancel() has queued the completion
         case UrlTransfer::Outcome::failed:
             removeFile();
-            postCompletion(transfer.error(), false);
+            postCompletion(error, false);
             return;
         case UrlTransfer::Outcome::finished:
             break;
