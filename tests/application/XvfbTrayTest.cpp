@@ -37,8 +37,13 @@ protected:
         environment.insert("HOME", QString::fromStdString(home.path().string()));
 
         trayer.setProcessEnvironment(environment);
-        trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return !tool({"search", "--class", "trayer"}).isEmpty(); }, 20s));
+        // With many Xvfb servers starting at once, trayer now and then cannot open the new
+        // display and quits at once; a later start connects.
+        ASSERT_TRUE(testsupport::pumpUntil([&] {
+            if (trayer.state() == QProcess::NotRunning)
+                trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+            return !tool({"search", "--class", "trayer"}).isEmpty();
+        }, 20s)) << trayer.readAllStandardError().toStdString();
     }
 
     void TearDown() override

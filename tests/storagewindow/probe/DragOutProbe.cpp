@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -35,6 +36,12 @@ void say(const QString& line)
 {
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
+}
+
+bool exposed(const QWidget* widget)
+{
+    const QWindow* handle = widget ? widget->window()->windowHandle() : nullptr;
+    return handle && handle->isExposed();
 }
 
 QString at(const QWidget* widget, QPoint point)
@@ -131,7 +138,9 @@ int main(int argc, char** argv)
         StorageView* shown = window ? controller->shownView() : nullptr;
         auto* list = dynamic_cast<StorageListView*>(shown);
         auto* grid = dynamic_cast<StorageIconView*>(shown);
-        if (!list && !grid)
+        // Rows count once the window is mapped: a press sent before that lands on the root
+        // window, which a loaded machine makes likely.
+        if ((!list && !grid) || !exposed(window))
             return;
         QAbstractItemView* view = list ? static_cast<QAbstractItemView*>(list->outlineView()) : grid->collectionView();
         QStringList rowLines;
@@ -162,7 +171,7 @@ int main(int argc, char** argv)
 
         QStringList buttonLines;
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (!top->isVisible())
+            if (!top->isVisible() || !exposed(top))
                 continue;
             if (auto* box = qobject_cast<QMessageBox*>(top)) {
                 for (QAbstractButton* button : box->buttons()) {
