@@ -93,8 +93,10 @@ void S3ListBucketRequest::finish(std::vector<S3File> files, std::optional<S3Erro
     auto completion = std::exchange(m_completion, nullptr);
     // The handler may hold its listener; it is let go with the listing.
     m_pageHandler = nullptr;
-    m_handedOutNames = {};
-    m_files.clear();
+    // Freed here, on the exchange's queue: the request itself often goes on the main
+    // thread, and a clear() would keep a big listing's bucket array (over 1 MB) for it.
+    std::unordered_set<std::string>().swap(m_handedOutNames);
+    std::vector<S3File>().swap(m_files);
     if (completion)
         completion(std::move(files), std::move(error));
 }
