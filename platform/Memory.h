@@ -1,11 +1,32 @@
 // The process's heap as a whole. Any thread.
 #pragma once
 
+#include <memory>
+#include <utility>
+
+#include "platform/Dispatch.h"
+
 namespace platform {
 
 // Hands the heap's free pages back to the system. After a big piece of work (a listing
 // of many thousand entries) the allocator keeps what was freed resident, in the worker
 // threads' arenas too; this gives it back. Takes each arena's lock in turn: a moment.
 void releaseFreeMemory();
+
+// The serial queue of the two calls below: what it frees goes before a release of the
+// free pages queued after it.
+std::shared_ptr<DispatchQueue> memoryQueue();
+
+// Frees `value` on memoryQueue(), never before this returns: a big structure (a finished
+// listing's 100,000 entries) costs its thread milliseconds to free, too long for the
+// main thread. The value must own what it holds, or hold it by shared_ptr.
+template <class T>
+void releaseInBackground(T value)
+{
+    memoryQueue()->async([held = std::make_shared<T>(std::move(value))]() mutable { held.reset(); });
+}
+
+// releaseFreeMemory on memoryQueue(), after the values queued for freeing before it.
+void releaseFreeMemoryInBackground();
 
 }  // namespace platform
