@@ -443,6 +443,9 @@ void AmazonS3StorageChildItem::makeListedChildren(const std::shared_ptr<AmazonS3
     }
     applicationLog(folder->logTitle() + ":response " + std::to_string(s3Files.size()) + " files/folders",
                    Logger::LogLevel::debug);
+    // A big listing's entries cost the main thread milliseconds to free; they go before
+    // the callback, so that the release of free pages at the listing's end comes after.
+    platform::releaseInBackground(std::move(s3Files));
     callback(std::move(items), std::nullopt);
 }
 
@@ -492,11 +495,12 @@ void AmazonS3StorageChildItem::mergeListedChildren(EnumChildrenCompletion comple
     std::exchange(completion, nullptr)(error);
     for (auto& joined : waiting)
         std::exchange(joined, nullptr)(error);
-    // The listing's pages, entries and the views' sorting are freed by now, much of it
-    // in the framework's threads' arenas, where it would stay resident; the framework's
-    // answer goes with the block that runs this, so the release comes after it.
+    // The listing's pages, entries and the views' sorting are freed by now (or queued for
+    // freeing), much of it in the framework's threads' arenas, where it would stay
+    // resident; the framework's answer goes with the block that runs this, so the release
+    // is queued after it. It runs off the main thread: it takes tens of milliseconds.
     if (big)
-        platform::DispatchQueue::main()->async([] { platform::releaseFreeMemory(); });
+        platform::DispatchQueue::main()->async([] { platform::releaseFreeMemoryInBackground(); });
 }
 
 void AmazonS3StorageChildItem::announceListingEnd(
