@@ -297,8 +297,9 @@ std::shared_ptr<S3Request> AmazonS3StorageChildItem::enumChildren(EnumChildrenCo
     const auto self = sharedChild();
     m_s3EnumChildrenRequest = requestList(
         self, m_s3Bucket,
-        [self, completion = std::move(completion)](std::vector<std::shared_ptr<AmazonS3StorageChildItem>> items,
-                                                   std::optional<StorageError> error) mutable {
+        [self, completion = std::move(completion)](
+            std::optional<std::vector<std::shared_ptr<AmazonS3StorageChildItem>>> items,
+            std::optional<StorageError> error) mutable {
             self->mergeListedChildren(std::move(completion), std::move(items), std::move(error));
         });
     return m_s3EnumChildrenRequest;
@@ -422,25 +423,45 @@ void AmazonS3StorageChildItem::makeListedChildren(const std::shared_ptr<AmazonS3
         return found == placeOf.end() ? std::nullopt : std::optional(found->second);
     };
     const auto root = folder->root();
-    std::vector<std::shared_ptr<AmazonS3StorageChildItem>> items;
-    items.reserve(s3Files.size());
+    // The usual end of a big listing is the cache as the pages left it: the items are
+    // copied only from the first entry that is not the cache's own at its place. A copy
+    // of 100,000 items, and the drop of the one it replaces, cost the main thread a pass
+    // over every item each.
+    std::optional<std::vector<std::shared_ptr<AmazonS3StorageChildItem>>> items;
+    const auto copyCache = [&](std::size_t count) {
+        items.emplace();
+        items->reserve(s3Files.size());
+        items->assign(cached.begin(), cached.begin() + std::ptrdiff_t(count));
+    };
+    if (!displaced.empty() || !folder->m_children)
+        copyCache(0);
     std::size_t place = 0;
-    for (S3File& s3File : s3Files) {
-        if (!folder->m_goneWhileListing.empty() && folder->m_goneWhileListing.contains(s3File.name))
+    for (std::size_t listed = 0; listed < s3Files.size(); ++listed) {
+        S3File& s3File = s3Files[listed];
+        if (!folder->m_goneWhileListing.empty() && folder->m_goneWhileListing.contains(s3File.name)) {
+            if (!items)
+                copyCache(listed);
             continue;
+        }
         std::optional<std::size_t> found;
         if (place < cached.size() && listedAt(place)->m_s3File.name == s3File.name)
             found = place;
         else if (!cached.empty())
             found = findPlace(s3File.name);
+        if (!items && found != listed)
+            copyCache(listed);
         if (!found) {
-            items.push_back(folder->makeChildItem(root, s3File, folder, s3Bucket));
+            items->push_back(folder->makeChildItem(root, s3File, folder, s3Bucket));
             continue;
         }
-        items.push_back(listedAt(*found));
+        if (items)
+            items->push_back(listedAt(*found));
         // The next entry is tried after this one.
         place = *found + 1;
     }
+    // Fewer entries than the cache holds: its last ones go.
+    if (!items && s3Files.size() != cached.size())
+        copyCache(s3Files.size());
     applicationLog(folder->logTitle() + ":response " + std::to_string(s3Files.size()) + " files/folders",
                    Logger::LogLevel::debug);
     // A big listing's entries cost the main thread milliseconds to free; they go before
@@ -449,38 +470,25 @@ void AmazonS3StorageChildItem::makeListedChildren(const std::shared_ptr<AmazonS3
     callback(std::move(items), std::nullopt);
 }
 
-void AmazonS3StorageChildItem::mergeListedChildren(EnumChildrenCompletion completion,
-                                                   std::vector<std::shared_ptr<AmazonS3StorageChildItem>> items,
-                                                   std::optional<StorageError> error)
+void AmazonS3StorageChildItem::mergeListedChildren(
+    EnumChildrenCompletion completion, std::optional<std::vector<std::shared_ptr<AmazonS3StorageChildItem>>> items,
+    std::optional<StorageError> error)
 {
     m_s3EnumChildrenRequest.reset();
     m_goneWhileListing.clear();
-    const auto root = this->root();
-    const std::shared_ptr<StorageItem> self = sharedChild();
     if (!error) {
-        // What the pages showed, to tell the observers only what differs.
-        auto shown = std::exchange(m_children, std::move(items));
-        for (const auto& [request, processing] : m_processings) {
-            const std::string newName = processing->newItem->name();
-            bool found = false;
-            for (auto& child : *m_children) {
-                if (isSameName(child->m_s3File.name, newName)) {
-                    processing->replaceItem = child;
-                    child = processing->newItem;
-                    found = true;
-                    break;
-                }
-            }
-            if (!found)
-                m_children->push_back(processing->newItem);
-        }
-        if (root)
-            announceListingEnd(*root, self, shown.value_or(std::vector<std::shared_ptr<AmazonS3StorageChildItem>>{}));
+        // No items: the listing is the cache as the pages left it, which the observers
+        // have heard of. The running requests' items go into a copy, which they hear of.
+        if (!items && (!m_children || !m_processings.empty()))
+            items = m_children.value_or(std::vector<std::shared_ptr<AmazonS3StorageChildItem>>{});
+        if (items)
+            takeListedChildren(std::move(*items));
     } else if (m_children) {
         // A failed listing leaves no cache: what its pages showed goes again.
         const Children removed(m_children->begin(), m_children->end());
         m_children.reset();
-        if (root)
+        const std::shared_ptr<StorageItem> self = sharedChild();
+        if (const auto root = this->root())
             root->notifyDelegates(
                 [&](StorageItemDelegate& delegate) { delegate.storageItemDidRemoveChildren(self, removed); });
     }
@@ -501,6 +509,29 @@ void AmazonS3StorageChildItem::mergeListedChildren(EnumChildrenCompletion comple
     // is queued after it. It runs off the main thread: it takes tens of milliseconds.
     if (big)
         platform::DispatchQueue::main()->async([] { platform::releaseFreeMemoryInBackground(); });
+}
+
+void AmazonS3StorageChildItem::takeListedChildren(std::vector<std::shared_ptr<AmazonS3StorageChildItem>> items)
+{
+    // What the pages showed, to tell the observers only what differs.
+    auto shown = std::exchange(m_children, std::move(items));
+    for (const auto& [request, processing] : m_processings) {
+        const std::string newName = processing->newItem->name();
+        bool found = false;
+        for (auto& child : *m_children) {
+            if (isSameName(child->m_s3File.name, newName)) {
+                processing->replaceItem = child;
+                child = processing->newItem;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            m_children->push_back(processing->newItem);
+    }
+    if (const auto root = this->root())
+        announceListingEnd(*root, sharedChild(),
+                           shown.value_or(std::vector<std::shared_ptr<AmazonS3StorageChildItem>>{}));
 }
 
 void AmazonS3StorageChildItem::announceListingEnd(

@@ -140,9 +140,10 @@ public:
     const std::shared_ptr<S3Bucket>& s3Bucket() const { return m_s3Bucket; }
 
 protected:
-    // The new items of a listing, or the converted error.
-    using ListingCallback =
-        std::function<void(std::vector<std::shared_ptr<AmazonS3StorageChildItem>>, std::optional<StorageError>)>;
+    // The new items of a listing (none when they are the cache as it stands), or the
+    // converted error.
+    using ListingCallback = std::function<void(std::optional<std::vector<std::shared_ptr<AmazonS3StorageChildItem>>>,
+                                               std::optional<StorageError>)>;
 
     // Logs and starts the framework listing of the item's key prefix; the answer goes
     // through makeListedChildren to the callback.
@@ -160,8 +161,11 @@ protected:
     // uploads, tells the observers how it differs from what the pages showed, and
     // answers every waiting caller.
     void mergeListedChildren(EnumChildrenCompletion completion,
-                             std::vector<std::shared_ptr<AmazonS3StorageChildItem>> items,
+                             std::optional<std::vector<std::shared_ptr<AmazonS3StorageChildItem>>> items,
                              std::optional<StorageError> error);
+    // The listed items as the cache, with the running creates' and uploads' items in
+    // their names' places, and the notices of how it differs from what the pages showed.
+    void takeListedChildren(std::vector<std::shared_ptr<AmazonS3StorageChildItem>> items);
 
     // The notices that take the observers from what the pages showed to the cache.
     void announceListingEnd(AmazonS3StorageRootItem& root, const std::shared_ptr<StorageItem>& self,
