@@ -27,6 +27,35 @@ inline std::uint64_t textPrefix(const std::string& text)
     return prefix;
 }
 
+inline bool isByText(StorageViewSortOrder order)
+{
+    return order == StorageViewSortOrder::name || order == StorageViewSortOrder::type;
+}
+
+// The item's key in the order as a number (a text's beginning, a date, a size; none
+// gives 0). For the orders by text, `text` gets the whole text, which decides between
+// equal numbers.
+inline std::uint64_t keyOf(const StorageItem& item, StorageViewSortOrder order, std::string& text)
+{
+    switch (order) {
+    case StorageViewSortOrder::name:
+        text = StorageItemUtil::textKey(item.displayName());
+        return textPrefix(text);
+    case StorageViewSortOrder::type:
+        text = StorageItemUtil::textKey(StorageItemUtil::kindKey(item));
+        return textPrefix(text);
+    case StorageViewSortOrder::date:
+        // Offset so that dates before 1970 come first as unsigned numbers.
+        return std::uint64_t(item.date().value_or(StorageItem::Date{}).time_since_epoch().count())
+               ^ (std::uint64_t(1) << 63);
+    case StorageViewSortOrder::size:
+        return item.size().value_or(0);
+    case StorageViewSortOrder::none:
+        break;
+    }
+    return 0;
+}
+
 // Sorts `values` (items, or rows holding one: `itemOf(value)` answers the StorageItem&)
 // ascending by the order; none leaves them as they are. Equal keys keep their places.
 template <class T, class ItemOf>
@@ -34,10 +63,9 @@ void sort(std::vector<T>& values, StorageViewSortOrder order, ItemOf itemOf)
 {
     if (order == StorageViewSortOrder::none || values.size() < 2)
         return;
-    const bool byText = order == StorageViewSortOrder::name || order == StorageViewSortOrder::type;
-    // Each value's key as a number (a text's beginning, a date, a size) beside its
-    // place: equal numbers fall back to the whole text, then to the place, which keeps
-    // equal keys in their order.
+    const bool byText = isByText(order);
+    // Each value's key number beside its place: equal numbers fall back to the whole
+    // text, then to the place, which keeps equal keys in their order.
     struct Place {
         std::uint64_t number;
         std::size_t index;
@@ -46,31 +74,11 @@ void sort(std::vector<T>& values, StorageViewSortOrder order, ItemOf itemOf)
     std::vector<Place> places;
     places.reserve(values.size());
     if (byText)
-        texts.reserve(values.size());
+        texts.resize(values.size());
+    std::string unused;
     for (const T& value : values) {
-        const StorageItem& item = itemOf(value);
-        std::uint64_t number = 0;
-        switch (order) {
-        case StorageViewSortOrder::name:
-            texts.push_back(StorageItemUtil::textKey(item.displayName()));
-            number = textPrefix(texts.back());
-            break;
-        case StorageViewSortOrder::type:
-            texts.push_back(StorageItemUtil::textKey(StorageItemUtil::kindKey(item)));
-            number = textPrefix(texts.back());
-            break;
-        case StorageViewSortOrder::date:
-            // Offset so that dates before 1970 come first as unsigned numbers.
-            number = std::uint64_t(item.date().value_or(StorageItem::Date{}).time_since_epoch().count())
-                     ^ (std::uint64_t(1) << 63);
-            break;
-        case StorageViewSortOrder::size:
-            number = item.size().value_or(0);
-            break;
-        case StorageViewSortOrder::none:
-            break;
-        }
-        places.push_back({number, places.size()});
+        const std::size_t index = places.size();
+        places.push_back({keyOf(itemOf(value), order, byText ? texts[index] : unused), index});
     }
     std::sort(places.begin(), places.end(), [&](const Place& a, const Place& b) {
         if (a.number != b.number)

@@ -3,6 +3,7 @@
 #include <QMimeData>
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "lib/Constants.h"
 #include "storage/FolderOption.h"
@@ -249,27 +250,46 @@ bool StorageListModel::isInLine(const Node& node) const
     const auto cached = node.item->children();
     if (!cached)
         return node.children.empty();
-    if (cached->size() != node.children.size())
+    const std::size_t count = node.children.size();
+    if (cached->size() != count)
         return false;
-    // The cache in the order fill gives it, compared row by row.
-    std::vector<const StorageItem*> items;
-    items.reserve(cached->size());
-    for (const auto& child : *cached) {
-        if (!child)
-            return false;
-        items.push_back(child.get());
-    }
-    storageitemsort::sort(items, m_sortOrder, [](const StorageItem* item) -> const StorageItem& { return *item; });
-    if (!m_isSortAscending)
-        std::reverse(items.begin(), items.end());
-    for (std::size_t row = 0; row < items.size(); ++row) {
+    // Fill sorts the cache by key, equal keys in the cache's order, and reverses that
+    // when descending. Rather than sorting a copy of a big folder's cache to compare
+    // (it cost a listing's end more than everything else), each row's key is read once
+    // and each row's place in the cache found through the item map.
+    const bool byText = storageitemsort::isByText(m_sortOrder);
+    std::vector<std::uint64_t> numbers(count);
+    std::vector<std::string> texts(byText ? count : 0);
+    std::string unused;
+    std::vector<const Node*> below;
+    for (std::size_t row = 0; row < count; ++row) {
         const Node& child = *node.children[row];
-        if (child.item.get() != items[row])
+        child.rowHint = std::uint32_t(row);
+        numbers[row] = storageitemsort::keyOf(*child.item, m_sortOrder, byText ? texts[row] : unused);
+        if (!child.children.empty() || child.isFolder())
+            below.push_back(&child);
+    }
+    constexpr std::size_t NO_PLACE = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> cachePlace(count, NO_PLACE);
+    for (std::size_t place = 0; place < count; ++place) {
+        const StorageItem* item = (*cached)[place].get();
+        const Node* shown = item ? nodeOf(item) : nullptr;
+        // Not shown here, or cached twice.
+        if (!shown || shown->parent != &node || cachePlace[shown->rowHint] != NO_PLACE)
             return false;
-        if ((!child.children.empty() || child.isFolder()) && !isInLine(child))
+        cachePlace[shown->rowHint] = place;
+    }
+    for (std::size_t row = 1; row < count; ++row) {
+        // Where this row goes against the one above in the ascending order.
+        int compared = numbers[row] < numbers[row - 1] ? -1 : numbers[row] > numbers[row - 1] ? 1 : 0;
+        if (compared == 0 && byText)
+            compared = texts[row].compare(texts[row - 1]);
+        if (compared == 0)
+            compared = cachePlace[row] < cachePlace[row - 1] ? -1 : 1;
+        if ((compared > 0) != m_isSortAscending)
             return false;
     }
-    return true;
+    return std::all_of(below.begin(), below.end(), [this](const Node* child) { return isInLine(*child); });
 }
 
 void StorageListModel::reloadItem(const std::shared_ptr<StorageItem>& item)

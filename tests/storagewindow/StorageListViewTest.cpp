@@ -579,6 +579,78 @@ TEST_F(StorageListViewTest, APageSpreadOverTheRowsComesRunByRunAndEndsAsAFreshLi
     }
 }
 
+// A reload finds every change made to the cache behind the model's back, also one that
+// keeps the number of rows: the rows end as a view made afresh shows them, and a second
+// reload finds nothing to move.
+TEST_F(StorageListViewTest, AReloadFindsSilentChangesThatKeepTheNumberOfRows)
+{
+    for (const auto order : {StorageViewSortOrder::none, StorageViewSortOrder::size}) {
+        for (const bool ascending : {true, false}) {
+            SCOPED_TRACE(std::string(order == StorageViewSortOrder::none ? "none" : "size")
+                         + (ascending ? " ascending" : " descending"));
+            // Files of sizes 10 to 50, not in the cache's order, and an open folder of two:
+            // no two sizes tie.
+            const auto root = std::make_shared<TestItem>("root", true);
+            root->m_children = StorageItem::Children{};
+            for (const int size : {30, 10, 50, 20, 40})
+                addChild(root, "f" + std::to_string(size), false)->m_size = std::uint64_t(size);
+            const auto sub = addChild(root, "sub", true);
+            addChild(sub, "s1", false)->m_size = 1;
+            addChild(sub, "s2", false)->m_size = 2;
+            model().setSortOrder(order, ascending);
+            view->setRootItem(root);
+            view->outlineView()->expand(model().indexOf(sub));
+            auto& cache = *root->m_children;
+            const auto at = [&](const std::string& name) {
+                return std::find(cache.begin(), cache.end(), childNamed(root, name));
+            };
+            const auto twin = [](const std::shared_ptr<TestItem>& parent, const std::string& name, int size) {
+                auto made = std::make_shared<TestItem>(name, false);
+                made->m_size = std::uint64_t(size);
+                made->m_parent = parent;
+                return made;
+            };
+
+            const struct {
+                const char* what;
+                std::function<void()> change;
+            } changes[] = {
+                {"two files swapped in the cache", [&] { std::iter_swap(at("f10"), at("f40")); }},
+                {"a file replaced by another of its name and size", [&] { *at("f20") = twin(root, "f20", 20); }},
+                {"a file in the open folder replaced", [&] { sub->m_children->front() = twin(sub, "s1", 1); }},
+            };
+            for (const auto& c : changes) {
+                SCOPED_TRACE(c.what);
+                c.change();
+                model().reloadData();
+                StorageListModel fresh;
+                fresh.setSortOrder(order, ascending);
+                fresh.setRootItem(root);
+                const QModelIndex subIndex = model().indexOf(sub);
+                for (const QModelIndex& parent : {QModelIndex(), subIndex}) {
+                    const QModelIndex freshParent = parent.isValid() ? fresh.indexOf(sub) : QModelIndex();
+                    ASSERT_EQ(model().rowCount(parent), fresh.rowCount(freshParent));
+                    for (int row = 0; row < fresh.rowCount(freshParent); ++row)
+                        EXPECT_EQ(storageItemAt(model().index(row, 0, parent)),
+                                  storageItemAt(fresh.index(row, 0, freshParent)))
+                            << row;
+                }
+
+                QSignalSpy layouts(&model(), &QAbstractItemModel::layoutChanged);
+                model().reloadData();
+                EXPECT_EQ(layouts.count(), 0);
+            }
+
+            // A file cached twice in place of another: the other's row goes.
+            const auto gone = childNamed(root, "f50");
+            *at("f50") = *at("f30");
+            model().reloadData();
+            EXPECT_FALSE(model().indexOf(gone).isValid());
+            EXPECT_EQ(model().rowCount(), 5);
+        }
+    }
+}
+
 TEST_F(StorageListViewTest, SavedStateBringsBackNestedExpansionsAndTheScrollPosition)
 {
     EXPECT_EQ(StorageListView::itemPath(TestItem("top", true)), "/top");
