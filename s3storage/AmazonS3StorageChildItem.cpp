@@ -80,6 +80,20 @@ std::optional<StorageItem::Children> AmazonS3StorageChildItem::children() const
     return Children(m_children->begin(), m_children->end());
 }
 
+std::optional<std::size_t> AmazonS3StorageChildItem::childCount() const
+{
+    return m_children ? std::optional(m_children->size()) : std::nullopt;
+}
+
+bool AmazonS3StorageChildItem::forEachChild(const std::function<void(const StorageItem*)>& visit) const
+{
+    if (!m_children)
+        return false;
+    for (const auto& child : *m_children)
+        visit(child.get());
+    return true;
+}
+
 StorageItemState AmazonS3StorageChildItem::state() const
 {
     // The parent's state already includes its own ancestors'.

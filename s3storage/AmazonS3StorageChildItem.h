@@ -49,6 +49,8 @@ public:
     std::optional<Date> date() const override;
     std::shared_ptr<StorageItem> parent() const override;
     std::optional<Children> children() const override;
+    std::optional<std::size_t> childCount() const override;
+    bool forEachChild(const std::function<void(const StorageItem*)>& visit) const override;
     StorageItemState state() const override;
     std::optional<double> uploadProgress() const override;
     std::optional<StoragePermission> permission() const override;

@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,24 @@ public:
     virtual std::shared_ptr<StorageItem> parent() const = 0;
     // The children as last listed, in the storage's order (see above).
     virtual std::optional<Children> children() const = 0;
+    // What children() holds, read without copying it: a copy of a big folder's list takes
+    // 100,000 reference counts, each in another item. The number of children, none when
+    // children() is none.
+    virtual std::optional<std::size_t> childCount() const
+    {
+        const auto listed = children();
+        return listed ? std::optional(listed->size()) : std::nullopt;
+    }
+    // Calls `visit` with each of children() in order; false, calling nothing, when none.
+    virtual bool forEachChild(const std::function<void(const StorageItem*)>& visit) const
+    {
+        const auto listed = children();
+        if (!listed)
+            return false;
+        for (const auto& child : *listed)
+            visit(child.get());
+        return true;
+    }
     // The operation running on the item.
     virtual StorageItemState state() const = 0;
     // Percent of the upload that creates this item; none unless state() is uploading.

@@ -251,6 +251,29 @@ TEST_F(AmazonS3PagedListingTest, PagesJoinTheCacheInOrderAndTheEndKeepsTheirItem
     EXPECT_EQ(added, 5u);
 }
 
+TEST_F(AmazonS3PagedListingTest, CountAndVisitAnswerWhatChildrenHoldsAsTheListingGrows)
+{
+    const auto expectSameAsChildren = [&] {
+        const auto children = folder->children();
+        ASSERT_TRUE(children);
+        EXPECT_EQ(folder->childCount(), children->size());
+        std::vector<const StorageItem*> visited;
+        EXPECT_TRUE(folder->forEachChild([&](const StorageItem* child) { visited.push_back(child); }));
+        ASSERT_EQ(visited.size(), children->size());
+        for (std::size_t i = 0; i < visited.size(); ++i)
+            EXPECT_EQ(visited[i], (*children)[i].get()) << i;
+    };
+    EXPECT_EQ(folder->childCount(), std::nullopt);
+    EXPECT_FALSE(folder->forEachChild([](const StorageItem*) { ADD_FAILURE() << "a child of an unlisted folder"; }));
+
+    listFirstPage();
+    expectSameAsChildren();
+    ASSERT_TRUE(server().releaseStalls());
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(folder->childCount(), 5u);
+    expectSameAsChildren();
+}
+
 TEST_F(AmazonS3PagedListingTest, AListingThatFailsOrIsCanceledMidwayLeavesNoCache)
 {
     struct Case {
