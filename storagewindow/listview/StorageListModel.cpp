@@ -247,11 +247,11 @@ bool StorageListModel::isInLine(const Node& node) const
 {
     if (!opensBelow(node))
         return true;
-    const auto cached = node.item->children();
-    if (!cached)
+    const auto cachedCount = node.item->childCount();
+    if (!cachedCount)
         return node.children.empty();
     const std::size_t count = node.children.size();
-    if (cached->size() != count)
+    if (*cachedCount != count)
         return false;
     // Fill sorts the cache by key, equal keys in the cache's order, and reverses that
     // when descending. Rather than sorting a copy of a big folder's cache to compare
@@ -271,14 +271,19 @@ bool StorageListModel::isInLine(const Node& node) const
     }
     constexpr std::size_t NO_PLACE = std::numeric_limits<std::size_t>::max();
     std::vector<std::size_t> cachePlace(count, NO_PLACE);
-    for (std::size_t place = 0; place < count; ++place) {
-        const StorageItem* item = (*cached)[place].get();
-        const Node* shown = item ? nodeOf(item) : nullptr;
+    std::size_t place = 0;
+    bool shownOnce = true;
+    node.item->forEachChild([&](const StorageItem* item) {
+        const Node* shown = shownOnce && item ? nodeOf(item) : nullptr;
         // Not shown here, or cached twice.
-        if (!shown || shown->parent != &node || cachePlace[shown->rowHint] != NO_PLACE)
-            return false;
-        cachePlace[shown->rowHint] = place;
-    }
+        if (!shown || shown->parent != &node || cachePlace[shown->rowHint] != NO_PLACE) {
+            shownOnce = false;
+            return;
+        }
+        cachePlace[shown->rowHint] = place++;
+    });
+    if (!shownOnce || place != count)
+        return false;
     for (std::size_t row = 1; row < count; ++row) {
         // Where this row goes against the one above in the ascending order.
         int compared = numbers[row] < numbers[row - 1] ? -1 : numbers[row] > numbers[row - 1] ? 1 : 0;

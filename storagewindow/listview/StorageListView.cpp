@@ -292,14 +292,14 @@ std::optional<std::size_t> StorageListView::numberOfChildren(const std::shared_p
 {
     if (!item)
         return 0;
-    const auto children = item->isFolder() ? item->children() : std::nullopt;
-    if (!item->isFolder() || children) {
+    const auto count = item->isFolder() ? item->childCount() : std::nullopt;
+    if (!item->isFolder() || count) {
         if (opens) {
             if (m_delegate)
                 m_delegate->openItem(this, item);
             return std::nullopt;
         }
-        return children ? children->size() : 0;
+        return count.value_or(0);
     }
     startListing(item, opens ? Listing::open : Listing::show);
     return 0;
