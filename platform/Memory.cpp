@@ -17,9 +17,9 @@ std::shared_ptr<DispatchQueue> memoryQueue()
     return *queue;
 }
 
-void releaseFreeMemoryInBackground()
+void releaseFreeMemoryAfterReleases()
 {
-    memoryQueue()->async([] { releaseFreeMemory(); });
+    memoryQueue()->sync([] { releaseFreeMemory(); });
 }
 
 }  // namespace platform

@@ -13,8 +13,7 @@ namespace platform {
 // threads' arenas too; this gives it back. Takes each arena's lock in turn: a moment.
 void releaseFreeMemory();
 
-// The serial queue of the two calls below: what it frees goes before a release of the
-// free pages queued after it.
+// The serial queue that frees the values handed to releaseInBackground, in order.
 std::shared_ptr<DispatchQueue> memoryQueue();
 
 // Frees `value` on memoryQueue(), never before this returns: a big structure (a finished
@@ -26,7 +25,8 @@ void releaseInBackground(T value)
     memoryQueue()->async([held = std::make_shared<T>(std::move(value))]() mutable { held.reset(); });
 }
 
-// releaseFreeMemory on memoryQueue(), after the values queued for freeing before it.
-void releaseFreeMemoryInBackground();
+// Waits until the values queued for freeing so far are freed, then releaseFreeMemory.
+// The caller waits for both, so that what it measures or shows next finds the pages given back.
+void releaseFreeMemoryAfterReleases();
 
 }  // namespace platform

@@ -478,8 +478,8 @@ void AmazonS3StorageChildItem::makeListedChildren(const std::shared_ptr<AmazonS3
         copyCache(s3Files.size());
     applicationLog(folder->logTitle() + ":response " + std::to_string(s3Files.size()) + " files/folders",
                    Logger::LogLevel::debug);
-    // A big listing's entries cost the main thread milliseconds to free; they go before
-    // the callback, so that the release of free pages at the listing's end comes after.
+    // A big listing's entries cost the main thread milliseconds to free; the views' work at
+    // the listing's end runs meanwhile.
     platform::releaseInBackground(std::move(s3Files));
     callback(std::move(items), std::nullopt);
 }
@@ -520,9 +520,10 @@ void AmazonS3StorageChildItem::mergeListedChildren(
     // The listing's pages, entries and the views' sorting are freed by now (or queued for
     // freeing), much of it in the framework's threads' arenas, where it would stay
     // resident; the framework's answer goes with the block that runs this, so the release
-    // is queued after it. It runs off the main thread: it takes tens of milliseconds.
+    // is queued after it. It waits for the entries freed in the background: the pages
+    // they share with the framework's other leftovers come back only with them.
     if (big)
-        platform::DispatchQueue::main()->async([] { platform::releaseFreeMemoryInBackground(); });
+        platform::DispatchQueue::main()->async([] { platform::releaseFreeMemoryAfterReleases(); });
 }
 
 void AmazonS3StorageChildItem::takeListedChildren(std::vector<std::shared_ptr<AmazonS3StorageChildItem>> items)

@@ -44,14 +44,20 @@ struct Tracked {
 TEST(Memory, ReleasedValuesAreFreedOffTheCallingThreadInTheirOrder)
 {
     auto frees = std::make_shared<Frees>();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
         platform::releaseInBackground(Tracked(frees, i));
-        if (i == 1)
-            platform::releaseFreeMemoryInBackground();
-    }
     ASSERT_TRUE(testsupport::pumpUntil([&] { return frees->count() == 3; }, 5s));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(frees->freed[std::size_t(i)].first, i);
         EXPECT_NE(frees->freed[std::size_t(i)].second, std::this_thread::get_id());
     }
+}
+
+TEST(Memory, TheReleaseOfFreePagesComesAfterTheValuesQueuedBeforeIt)
+{
+    auto frees = std::make_shared<Frees>();
+    for (int i = 0; i < 100; ++i)
+        platform::releaseInBackground(Tracked(frees, i));
+    platform::releaseFreeMemoryAfterReleases();
+    EXPECT_EQ(frees->count(), 100u);
 }
