@@ -25,8 +25,8 @@ void releaseInBackground(T value)
     memoryQueue()->async([held = std::make_shared<T>(std::move(value))]() mutable { held.reset(); });
 }
 
-// Waits until the values queued for freeing so far are freed, then releaseFreeMemory.
-// The caller waits for both, so that what it measures or shows next finds the pages given back.
+// Waits until the values queued for freeing so far are freed, then releaseFreeMemory:
+// the pages those values shared with other free memory come back only after them.
 void releaseFreeMemoryAfterReleases();
 
 }  // namespace platform
