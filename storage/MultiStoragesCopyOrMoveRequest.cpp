@@ -129,10 +129,12 @@ void MultiStoragesCopyOrMoveRequest::addResolved(std::shared_ptr<StorageItem> it
 
 void MultiStoragesCopyOrMoveRequest::executeNextCopyRequest()
 {
-    if (endIfCanceled())
+    const bool allCopied = m_copyRequestsIndex >= m_copyRequests.size();
+    // Everything copied (and moved) is a success, whenever a cancel came.
+    if (!allCopied && endIfCanceled())
         return;
     m_state = State::copying;
-    if (m_copyRequestsIndex >= m_copyRequests.size()) {
+    if (allCopied) {
         completeLater(std::nullopt);
         return;
     }

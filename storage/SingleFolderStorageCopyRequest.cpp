@@ -184,7 +184,9 @@ void SingleFolderStorageCopyRequest::copyNext()
     m_state = State::copying;
     if (m_copyRequestsIndex < m_copyRequests->size()) {
         auto self = me();
-        runStep((*m_copyRequests)[m_copyRequestsIndex], [self] { self->childCopied(); });
+        // A copy's last child is its last work: once that is done, a cancel changes nothing.
+        const bool finishesWork = !m_moves && m_copyRequestsIndex + 1 == m_copyRequests->size();
+        runStep((*m_copyRequests)[m_copyRequestsIndex], [self] { self->childCopied(); }, finishesWork);
         return;
     }
     if (m_moves) {

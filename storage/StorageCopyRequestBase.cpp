@@ -37,23 +37,25 @@ bool StorageCopyRequestBase::completeIfCanceled()
     return true;
 }
 
-void StorageCopyRequestBase::stepDone(std::optional<StorageError> error, const std::function<void()>& next)
+void StorageCopyRequestBase::stepDone(std::optional<StorageError> error, const std::function<void()>& next,
+                                      bool finishesWork)
 {
     m_currentRequest.reset();
     if (error) {
         completeLater(std::move(error));
         return;
     }
-    if (!completeIfCanceled())
+    if (finishesWork || !completeIfCanceled())
         next();
 }
 
-void StorageCopyRequestBase::runStep(std::shared_ptr<StorageRequest> request, std::function<void()> next)
+void StorageCopyRequestBase::runStep(std::shared_ptr<StorageRequest> request, std::function<void()> next,
+                                     bool finishesWork)
 {
     m_currentRequest = request;
     auto me = self();
-    request->execute([me, next = std::move(next)](std::optional<StorageError> error) {
-        me->stepDone(std::move(error), next);
+    request->execute([me, next = std::move(next), finishesWork](std::optional<StorageError> error) {
+        me->stepDone(std::move(error), next, finishesWork);
     });
 }
 

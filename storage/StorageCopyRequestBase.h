@@ -65,11 +65,12 @@ protected:
     bool completeIfCanceled();
 
     // The completion of every sub-request: with an error the request ends with it
-    // (through the main queue, state completed); after a cancel it ends canceled;
-    // otherwise `next` runs at once.
-    void stepDone(std::optional<StorageError> error, const std::function<void()>& next);
+    // (through the main queue, state completed); after a cancel it ends canceled,
+    // unless the step was the request's last work (`finishesWork`): all is done then,
+    // and `next` ends it as a success; otherwise `next` runs at once.
+    void stepDone(std::optional<StorageError> error, const std::function<void()>& next, bool finishesWork = false);
     // Runs `request` as the current sub-request, ending in stepDone bound to `next`.
-    void runStep(std::shared_ptr<StorageRequest> request, std::function<void()> next);
+    void runStep(std::shared_ptr<StorageRequest> request, std::function<void()> next, bool finishesWork = false);
     // After the destination folder was listed: asks the delegate when a child's
     // display name equals `name` (absent: the source's display name), showing the
     // source's display name; `next` runs when there is none or the answer is

@@ -253,6 +253,49 @@ TEST_F(MultiStoragesRequestsTest, ADeleteCanceledAsOneDeletionEndsStartsNoFurthe
     EXPECT_FALSE(a->exists("/x"));
 }
 
+TEST_F(MultiStoragesRequestsTest, ACancelAfterTheLastChildsWorkEndsAsASuccess)
+{
+    // Each into a folder of its own; the cancel comes in the turn after the calls named
+    // last have completed: the last child's completion is posted and has not run.
+    const struct {
+        const char* name;
+        std::vector<std::string> paths;
+        bool moves;
+        std::vector<std::pair<std::shared_ptr<MemoryStorage>, std::string>> lastCalls;
+        std::vector<std::string> arrived;
+    } cases[] = {
+        {"two files copied", {"/A/x", "/B/w"}, false,
+         {{b, "complete download /w"}, {b, "complete upload /to0/w"}}, {"/to0/x", "/to0/w"}},
+        {"a folder copied", {"/A/y/"}, false,
+         {{a, "complete download /y/z"}, {b, "complete upload /to1/y/z"}}, {"/to1/y/z"}},
+        {"two files moved", {"/A/x", "/B/w"}, true, {{b, "complete delete /w"}}, {"/to2/x", "/to2/w"}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string folder = "to" + std::to_string(i);
+        b->putFolder("/" + folder);
+        const auto destination = listedChild(bRoot, folder);
+        ASSERT_TRUE(destination);
+        const auto request = std::make_shared<MultiStoragesCopyOrMoveRequest>(c.paths, false, destination, accessor,
+                                                                              delegate, c.moves, false);
+        atFirstTurnWhere(
+            [&c] {
+                return std::all_of(c.lastCalls.begin(), c.lastCalls.end(), [](const auto& last) {
+                    const auto calls = last.first->calls();
+                    return std::find(calls.begin(), calls.end(), last.second) != calls.end();
+                });
+            },
+            [request] { request->cancel(); });
+        const auto outcome = runRequest(request);
+        ASSERT_TRUE(outcome.keptContract()) << outcome.summary();
+        EXPECT_FALSE(outcome.error) << outcome.error->description();
+        for (const auto& path : c.arrived)
+            EXPECT_TRUE(b->exists(path)) << path;
+        EXPECT_EQ(a->exists("/x") && b->exists("/w"), !c.moves);
+    }
+}
+
 TEST_F(MultiStoragesRequestsTest, FolderDeleteGoesDepthFirstAndStopsAtAFailure)
 {
     a->putFile("/f/a.txt", patternBytes(1));
