@@ -135,7 +135,11 @@ TEST_F(AccountManagementShellTest, UpdatingKeepsTheConnectionAndRenewsEveryWindo
     EXPECT_EQ(selectedRow(), 0);
     for (StorageWindow* window : delegate->storageWindows())
         EXPECT_EQ(window->accounts(), (std::vector<std::shared_ptr<Account>> {alpha, beta}));
-    const auto* saved = standardUserDefaults().array(DEFAULTS_KEY_ACCOUNTS)->at(0).dictionary();
+    // The array is a copy: it must outlive the pointer into it.
+    const auto accounts = standardUserDefaults().array(DEFAULTS_KEY_ACCOUNTS);
+    ASSERT_TRUE(accounts && !accounts->empty());
+    const auto* saved = accounts->at(0).dictionary();
+    ASSERT_TRUE(saved);
     EXPECT_EQ(*saved->at(ACCOUNT_KEY_NAME).text(), "alpha renamed");
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
