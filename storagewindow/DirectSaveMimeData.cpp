@@ -1,6 +1,7 @@
 #include "storagewindow/DirectSaveMimeData.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <cstdlib>
@@ -45,6 +46,13 @@ xcb_window_t sourceWindow(xcb_connection_t* connection)
     return reply->owner;
 }
 
+// The data whose suggested name went on the window last: the newest drag's.
+QPointer<const DirectSaveMimeData>& newestPublished()
+{
+    static QPointer<const DirectSaveMimeData> data;
+    return data;
+}
+
 }  // namespace
 
 DirectSaveMimeData::DirectSaveMimeData(Handler handler) : m_handler(std::move(handler))
@@ -54,18 +62,26 @@ DirectSaveMimeData::DirectSaveMimeData(Handler handler) : m_handler(std::move(ha
     QTimer::singleShot(0, this, [this] { publishSuggestedName(); });
 }
 
+QUrl DirectSaveMimeData::parseAddress(const QByteArray& written)
+{
+    const QUrl address(QString::fromUtf8(written), QUrl::StrictMode);
+    return address.isValid() ? address : QUrl();
+}
+
 void DirectSaveMimeData::publishSuggestedName() const
 {
     xcb_connection_t* x = connection();
     const QByteArray name = QMimeData::retrieveData(TYPE, QMetaType(QMetaType::QByteArray)).toByteArray();
     if (!x || name.isEmpty())
         return;
-    const xcb_window_t window = sourceWindow(x);
-    if (window == XCB_NONE)
+    if (m_window == XCB_NONE)
+        m_window = sourceWindow(x);
+    if (m_window == XCB_NONE)
         return;
-    xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, atom(x, "XdndDirectSave0"), atom(x, "text/plain"), 8,
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, m_window, atom(x, "XdndDirectSave0"), atom(x, "text/plain"), 8,
                         uint32_t(name.size()), name.constData());
     xcb_flush(x);
+    newestPublished() = this;
 }
 
 QVariant DirectSaveMimeData::retrieveData(const QString& mimeType, QMetaType type) const
@@ -75,10 +91,11 @@ QVariant DirectSaveMimeData::retrieveData(const QString& mimeType, QMetaType typ
     if (!m_answer) {
         QByteArray address;
         xcb_connection_t* x = connection();
-        if (const xcb_window_t window = x ? sourceWindow(x) : xcb_window_t(XCB_NONE); window != XCB_NONE) {
+        // Read where this drag's name went, not on whatever owns the selection now.
+        if (x && m_window != XCB_NONE) {
             const Reply<xcb_get_property_reply_t> reply(
                 xcb_get_property_reply(x,
-                                       xcb_get_property(x, 0, window, atom(x, "XdndDirectSave0"),
+                                       xcb_get_property(x, 0, m_window, atom(x, "XdndDirectSave0"),
                                                         XCB_GET_PROPERTY_TYPE_ANY, 0, MAX_ADDRESS_BYTES / 4),
                                        nullptr),
                 free);
@@ -86,7 +103,10 @@ QVariant DirectSaveMimeData::retrieveData(const QString& mimeType, QMetaType typ
                 address = QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
                                      xcb_get_property_value_length(reply.get()));
         }
-        m_answer = m_handler(QUrl(QString::fromUtf8(address), QUrl::StrictMode));
+        m_answer = m_handler(parseAddress(address));
+        // A late target wrote over the newest drag's name: that drag's target reads it.
+        if (const DirectSaveMimeData* newest = newestPublished(); newest && newest != this)
+            newest->publishSuggestedName();
     }
     return QByteArray(1, char(*m_answer));
 }

@@ -91,6 +91,8 @@ StorageViewDnD::StorageViewDnD(ModifierProvider modifiers) : m_modifiers(std::mo
 
 bool StorageViewDnD::writeItems(const Items& items, QMimeData& data)
 {
+    ++m_drag;
+    m_dragDeletes = false;
     m_draggingItems = Items();
     QStringList paths;
     for (const auto& item : items) {
@@ -105,30 +107,58 @@ bool StorageViewDnD::writeItems(const Items& items, QMimeData& data)
 
 DirectSaveMimeData* StorageViewDnD::makeDragData(const Items& items, StorageViewAccessor* accessor)
 {
-    // The data goes with its QDrag, a child of the view that shares this object.
-    auto* data = new DirectSaveMimeData([this, accessor](const QUrl& address) {
-        return accessor ? saveDropped(address, *accessor) : DirectSaveMimeData::Answer::error;
+    const std::weak_ptr<StorageViewDnD> weak = weak_from_this();
+    // The drag that writeItems starts below.
+    const std::uint64_t drag = m_drag + 1;
+    auto* data = new DirectSaveMimeData([weak, items, accessor, drag](const QUrl& address) {
+        const auto dnd = weak.lock();
+        if (!dnd || dnd->m_viewGone || !accessor)
+            return DirectSaveMimeData::Answer::error;
+        const auto answer = dnd->saveDropped(address, items, *accessor);
+        // The target took the drag: a move operation at its end removes nothing more.
+        if (answer == DirectSaveMimeData::Answer::done && dnd->m_drag == drag)
+            dnd->m_draggingItems.reset();
+        return answer;
     });
     writeItems(items, *data);
+    // No context object: when Qt deletes the drag with the view, the view is already
+    // half destroyed.
+    QObject::connect(data, &QObject::destroyed, [weak, accessor, drag] {
+        const auto dnd = weak.lock();
+        if (dnd && !dnd->m_viewGone && accessor && dnd->m_drag == drag)
+            dnd->dragSessionEnded(dnd->m_dragDeletes, *accessor);
+    });
     return data;
 }
 
-DirectSaveMimeData::Answer StorageViewDnD::saveDropped(const QUrl& address, StorageViewAccessor& accessor)
+void StorageViewDnD::viewWillGo()
+{
+    m_viewGone = true;
+    m_draggingItems.reset();
+}
+
+DirectSaveMimeData::Answer StorageViewDnD::saveDropped(const QUrl& address, const Items& items,
+                                                       StorageViewAccessor& accessor)
 {
     // The address comes from another program: nothing is written before it proves to
     // be a file in an existing local folder. Its path, not toLocalFile(), which keeps a
     // named host as a network share.
     const QString path = address.path(QUrl::FullyDecoded);
-    if (!isLocalFile(address) || !QDir::isAbsolutePath(path) || !m_draggingItems)
+    if (!address.isValid() || !isLocalFile(address) || !QDir::isAbsolutePath(path) || items.empty())
         return DirectSaveMimeData::Answer::error;
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo(folder).isDir())
         return DirectSaveMimeData::Answer::error;
-    const Items items = *m_draggingItems;
-    dragEnded(QUrl::fromLocalFile(folder), items, accessor);
-    // The target took the drag: a move operation at its end removes nothing more.
-    m_draggingItems.reset();
+    carryOut(folder.toStdString(), items, accessor);
     return DirectSaveMimeData::Answer::done;
+}
+
+void StorageViewDnD::carryOut(const std::string& localFolder, const Items& items, StorageViewAccessor& accessor)
+{
+    if (Path::isSamePath(localFolder, trashFolder()))
+        confirmAndRemove(items, accessor);
+    else
+        accessor.downloadItems(items, localFolder);
 }
 
 std::vector<std::string> StorageViewDnD::dragEnded(const QUrl& destination, const Items& items,
@@ -140,10 +170,7 @@ std::vector<std::string> StorageViewDnD::dragEnded(const QUrl& destination, cons
     std::vector<std::string> names;
     for (const auto& item : items)
         names.push_back(item->name());
-    if (Path::isSamePath(localFolder, trashFolder()))
-        confirmAndRemove(*m_draggingItems, accessor);
-    else
-        accessor.downloadItems(*m_draggingItems, localFolder);
+    carryOut(localFolder, *m_draggingItems, accessor);
     return items.size() == 1 ? names : std::vector<std::string>();
 }
 

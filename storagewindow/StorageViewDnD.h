@@ -11,7 +11,9 @@
 // accepted) or internal paths, read in that order of precedence.
 //
 // Ownership: made by a folder view and shared (std::shared_ptr) with its inner table or
-// grid. Main thread only; every operation returns at once.
+// grid. The data of a drag out may outlive both: Qt keeps a drag until its target has
+// finished with it, and deletes it with the inner view at the latest; the data reaches
+// this object only weakly. Main thread only; every operation returns at once.
 #pragma once
 
 #include <Qt>
@@ -31,7 +33,7 @@ class QUrl;
 class StorageItem;
 class StorageViewAccessor;
 
-class StorageViewDnD {
+class StorageViewDnD : public std::enable_shared_from_this<StorageViewDnD> {
 public:
     using Items = std::vector<std::shared_ptr<StorageItem>>;
     // The keyboard's modifiers now, not those of a drag event.
@@ -64,15 +66,25 @@ public:
     // order, into the data, and the first item's display name as the XDS suggested
     // name. Always true.
     bool writeItems(const Items& items, QMimeData& data);
-    // New data for a drag of the items out of the owning view, for a QDrag to own:
-    // written by writeItems, answering an XDS drop through saveDropped with the
-    // accessor (the view's, which outlives the drag; none answers "E").
+    // New data for a drag of the items out of the owning view, for a QDrag to own,
+    // written by writeItems; this object must be held by a std::shared_ptr. The data
+    // keeps this drag's own items: an XDS drop, however late, answers through
+    // saveDropped with them and the accessor (the view's; none answers "E"), and
+    // forgets the remembered items when this is still the drag remembered. When the
+    // data goes, the drag's session ends (dragSessionEnded, deleting as dragDropped
+    // said) unless a newer drag has started. Once the view has gone (viewWillGo) or
+    // this object has, the save answers "E" and the end does nothing.
     DirectSaveMimeData* makeDragData(const Items& items, StorageViewAccessor* accessor);
-    // A file manager's XDS drop at the address of the file to make: unless it is a
-    // file address on this host in an existing folder, "E" and nothing happens;
-    // otherwise dragEnded with that folder, which ends the drag ("S"). No remembered
-    // items: "E".
-    DirectSaveMimeData::Answer saveDropped(const QUrl& address, StorageViewAccessor& accessor);
+    // The latest drag left QDrag::exec; `deletes`: as a move taken outside the
+    // application, which asks the source to delete its items at the session's end.
+    void dragDropped(bool deletes) { m_dragDeletes = deletes; }
+    // The owning view goes: its drags end without asking or removing anything.
+    void viewWillGo();
+    // A file manager's XDS drop of the items at the address of the file to make:
+    // unless it is a file address on this host in an existing folder, "E" and nothing
+    // happens; otherwise the items are downloaded into that folder, or removed after
+    // the user's yes when it is the trash's files folder ("S"). No items: "E".
+    DirectSaveMimeData::Answer saveDropped(const QUrl& address, const Items& items, StorageViewAccessor& accessor);
     // The drag ended in the file system at the destination folder: the remembered
     // items are downloaded into that folder, or removed after the user's yes when it is
     // the trash's files folder. Answers the names of the files made there when one item
@@ -108,6 +120,14 @@ public:
                   const CopyLocalFilesAction& copyLocalFiles, const CopyOrMoveItemsAction& copyOrMoveItems) const;
 
 private:
+    // Downloads the items into the local folder, or asks to remove them when it is the
+    // trash's files folder.
+    static void carryOut(const std::string& localFolder, const Items& items, StorageViewAccessor& accessor);
+
     std::optional<Items> m_draggingItems;
+    // Counts the drags started, so that an old drag's end leaves a newer one alone.
+    std::uint64_t m_drag = 0;
+    bool m_dragDeletes = false;
+    bool m_viewGone = false;
     ModifierProvider m_modifiers;
 };

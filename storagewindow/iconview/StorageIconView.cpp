@@ -24,22 +24,15 @@ StorageIconView::StorageIconView(QWidget* parent, StorageViewDelegate* delegate,
 {
     m_collectionView->setIconModel(m_model);
     m_collectionView->doubleAction = [this](StorageIconCollectionView&) { openClickedItem(); };
+    // The session ends when the data goes, once the target finished: an XDS target
+    // asks for its save after the drop.
     m_collectionView->dragData = [this](const StorageViewDnD::Items& items) -> QMimeData* {
-        DirectSaveMimeData* data = m_dnd->makeDragData(items, m_accessor);
-        // The session ends when the data goes, once the target finished: an XDS
-        // target asks for its save after the drop.
-        const int drag = ++m_dragCount;
-        m_dragDeletes = false;
-        connect(data, &QObject::destroyed, this, [this, drag] {
-            if (drag == m_dragCount && m_accessor)
-                m_dnd->dragSessionEnded(m_dragDeletes, *m_accessor);
-        });
-        return data;
+        return m_dnd->makeDragData(items, m_accessor);
     };
     m_collectionView->dragEnded = [this](Qt::DropAction operation, bool outside) {
         // A move taken outside the application asks the source to delete its items;
         // an XDS save of the drop has ended the drag before, so it removes nothing.
-        m_dragDeletes = operation == Qt::MoveAction && outside;
+        m_dnd->dragDropped(operation == Qt::MoveAction && outside);
     };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -47,7 +40,11 @@ StorageIconView::StorageIconView(QWidget* parent, StorageViewDelegate* delegate,
     setFocusProxy(m_collectionView);
 }
 
-StorageIconView::~StorageIconView() = default;
+StorageIconView::~StorageIconView()
+{
+    // A drag whose target has not finished goes with the grid, after this.
+    m_dnd->viewWillGo();
+}
 
 bool StorageIconView::isFocused() const { return m_collectionView->isFocusedGrid(); }
 

@@ -94,8 +94,4 @@ private:
     StorageIconViewModel* m_model;                 // child
     std::shared_ptr<StorageItem> m_rootItem;
     std::shared_ptr<StorageRequest> m_enumerateRequest;
-    // Counts drags, so the end of an old one cannot forget a newer one's items.
-    int m_dragCount = 0;
-    // The drag ended as a move outside the application.
-    bool m_dragDeletes = false;
 };

@@ -126,24 +126,20 @@ StorageListView::StorageListView(QWidget* parent, StorageViewDelegate* delegate,
     // Over the rows and the header, under the waiting views made later.
     m_fade = new TableRowFade(*m_outlineView);
 
-    m_model->setDragWriter([this](const Items& items) -> QMimeData* {
-        DirectSaveMimeData* data = m_dnd->makeDragData(items, m_accessor);
-        // The drag's data goes with the drag, once its target finished (after an XDS
-        // save too): that is where its session ends.
-        const int drag = ++m_dragCount;
-        connect(data, &QObject::destroyed, this, [this, drag] {
-            if (drag == m_dragCount)
-                draggingSessionEnded(false);
-        });
-        return data;
-    });
+    // The drag's session ends when its data goes, once its target finished (after an
+    // XDS save too).
+    m_model->setDragWriter([this](const Items& items) -> QMimeData* { return m_dnd->makeDragData(items, m_accessor); });
 
     ViewUtil::addSubviewFilling(this, m_outlineView);
     setFocusProxy(m_outlineView);
     updateTexts();
 }
 
-StorageListView::~StorageListView() = default;
+StorageListView::~StorageListView()
+{
+    // A drag whose target has not finished goes with the rows' view, after this.
+    m_dnd->viewWillGo();
+}
 
 std::string StorageListView::itemPath(const StorageItem& item)
 {

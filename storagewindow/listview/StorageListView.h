@@ -159,6 +159,4 @@ private:
     std::shared_ptr<StorageRequest> m_enumerateRequest;
     std::shared_ptr<StorageItem> m_enumerateFolder;  // what m_enumerateRequest lists
     Items m_temporaryExpandableItems;
-    // Counts drags, so the end of an old one cannot forget a newer one's items.
-    int m_dragCount = 0;
 };

@@ -65,6 +65,8 @@ protected:
         environment.insert("NO_AT_BRIDGE", "1");
 
         probe.setProcessEnvironment(environment);
+        // What it says on its error channel (an AddressSanitizer report) shows with the test's.
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&probe, &QProcess::readyReadStandardOutput, [this] {
             while (probe.canReadLine())
                 lines.push_back(QString::fromUtf8(probe.readLine()).trimmed());
@@ -147,17 +149,81 @@ protected:
         tool({"mouseup", "1"});
         return pumpUntil([&] { return count("drag gone") > gone; }, 20s);
     }
+    // Moves a started drag onto the test target and waits until the target accepts.
+    bool overTarget(XdsTestTarget& target)
+    {
+        const QPoint center = target.place().center();
+        tool({"mousemove", QString::number(center.x()), QString::number(center.y())});
+        tool({"mousemove", QString::number(center.x() + 10), QString::number(center.y())});
+        return pumpUntil([&] { return target.acceptedPositions() > 0; }, 20s);
+    }
     // Drags the row onto the test target and drops once the target accepts.
     bool dragToTarget(XdsTestTarget& target, const std::string& row)
     {
         const int drops = target.drops();
-        if (!startDrag(row))
+        return startDrag(row) && overTarget(target) && drop()
+            && pumpUntil([&] { return target.drops() > drops; }, 20s);
+    }
+    // The same onto a target that holds the drop: Qt keeps the drag.
+    bool dropHeld(XdsTestTarget& target, const std::string& row)
+    {
+        const int held = target.heldDrops();
+        if (!startDrag(row) || !overTarget(target))
             return false;
-        tool({"mousemove", QString::number(TARGET_PLACE.center().x()), QString::number(TARGET_PLACE.center().y())});
-        tool({"mousemove", QString::number(TARGET_PLACE.center().x() + 10), QString::number(TARGET_PLACE.center().y())});
-        if (!pumpUntil([&] { return target.acceptedPositions() > 0; }, 20s))
-            return false;
-        return drop() && pumpUntil([&] { return target.drops() > drops; }, 20s);
+        tool({"mouseup", "1"});
+        return pumpUntil([&] { return target.heldDrops() > held; }, 20s);
+    }
+
+    // Tells the probe a command.
+    void command(const QString& line) { probe.write((line + "\n").toUtf8()); }
+    // The questions the probe shows or opens once all that came before has run there;
+    // -1 when it never answers.
+    int questionsAfterAll()
+    {
+        const QString pong = "pong " + QString::number(++pings) + " ";
+        command("ping " + QString::number(pings));
+        QString answer;
+        pumpUntil([&] {
+            for (const QString& line : lines)
+                if (line.startsWith(pong))
+                    answer = line.mid(pong.size());
+            return !answer.isEmpty() || probe.state() == QProcess::NotRunning;
+        }, 20s);
+        return answer.isEmpty() ? -1 : answer.toInt();
+    }
+    // A drag onto a target that never finishes outlives the view it came from, which
+    // the command takes away: the view's end asks, saves and removes nothing, also when
+    // the target asks for its save afterwards.
+    void dragHeldAsTheViewGoes(const QString& takeAway, bool probeEnds)
+    {
+        XdsTestTarget target(display, TARGET_PLACE);
+        ASSERT_TRUE(target.isOpen());
+        target.setFolderAddress(fileAddress(dest));
+        // As a move: the icon view's end of such a drag outside would ask to remove.
+        target.setAcceptsAsMove(true);
+        target.setHoldsDrops(true);
+        ASSERT_TRUE(dropHeld(target, "a.txt"));
+        const int gone = count("drag gone");
+        command(takeAway);
+        if (probeEnds) {
+            ASSERT_TRUE(pumpUntil([&] { return probe.state() == QProcess::NotRunning; }, 30s));
+            EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(probe.exitCode(), 0);
+        } else {
+            ASSERT_TRUE(pumpUntil([&] { return count("drag gone") > gone || probe.state() == QProcess::NotRunning; }, 20s));
+            EXPECT_EQ(questionsAfterAll(), 0);
+        }
+        target.goOn();
+        ASSERT_TRUE(pumpUntil([&] { return target.drops() == 1; }, 20s));
+        EXPECT_FALSE(target.lastDrop().answer.has_value());
+        if (!probeEnds) {
+            EXPECT_EQ(questionsAfterAll(), 0);
+        }
+        for (const QString& line : lines)
+            EXPECT_FALSE(line.startsWith("queue ") || (line.startsWith("button ") && line != "button none"))
+                << line.toStdString();
+        EXPECT_EQ(bucketNames(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "f"}));
+        EXPECT_TRUE(fs::is_empty(dest));
     }
     void click(QPoint point) { toolAt("click", point, {"1"}); }
 
@@ -186,6 +252,7 @@ protected:
     const fs::path dest = home.path() / "dest";
     const fs::path trash = home.dataHome() / "Trash" / "files";
     QProcess xvfb, probe;
+    int pings = 0;
     QString display;
     QProcessEnvironment environment;
     QStringList lines;
@@ -262,6 +329,54 @@ TEST_F(StorageDragOutXvfbTest, ADragOntoAFolderOfTheWindowStillMovesTheItemInThe
     EXPECT_TRUE(fs::is_empty(dest));
 }
 
+TEST_F(StorageDragOutXvfbTest, ADragHeldByItsTargetOutlivesTheWindowThatCloses)
+{
+    dragHeldAsTheViewGoes("close", false);
+}
+
+TEST_F(StorageDragOutXvfbTest, ADragHeldByItsTargetOutlivesTheListViewSwitchedToIcons)
+{
+    dragHeldAsTheViewGoes("view icon", false);
+}
+
+TEST_F(StorageDragOutXvfbTest, ADragHeldByItsTargetOutlivesTheWindowAsTheProgramQuits)
+{
+    dragHeldAsTheViewGoes("quit", true);
+}
+
+TEST_F(StorageDragOutXvfbTest, ALateSaveTakesItsOwnDragsItemsAndTheNewerDragStillSavesItsOwn)
+{
+    XdsTestTarget slow(display, QRect(700, 60, 300, 300));
+    XdsTestTarget quick(display, QRect(700, 420, 300, 300));
+    ASSERT_TRUE(slow.isOpen() && quick.isOpen());
+    const fs::path first = home.path() / "first";
+    const fs::path second = home.path() / "second";
+    fs::create_directories(first);
+    fs::create_directories(second);
+    slow.setFolderAddress(fileAddress(first));
+    slow.setHoldsDrops(true);
+    quick.setFolderAddress(fileAddress(second));
+
+    ASSERT_TRUE(dropHeld(slow, "a.txt"));
+    // The first target asks for its save while the second drag goes on.
+    ASSERT_TRUE(startDrag("b.txt"));
+    slow.goOn();
+    ASSERT_TRUE(pumpUntil([&] { return slow.drops() == 1; }, 20s));
+    EXPECT_EQ(slow.lastDrop().suggestedName, "a.txt");
+    EXPECT_EQ(slow.lastDrop().answer, 'S');
+    ASSERT_TRUE(overTarget(quick));
+    ASSERT_TRUE(drop());
+    ASSERT_TRUE(pumpUntil([&] { return quick.drops() == 1; }, 20s));
+    EXPECT_EQ(quick.lastDrop().suggestedName, "b.txt");
+    EXPECT_EQ(quick.lastDrop().answer, 'S');
+
+    ASSERT_TRUE(pumpUntil([&] { return last("queue") == "queue 2 2"; }, 30s)) << last("queue").toStdString();
+    EXPECT_EQ(contentOf(first / "a.txt"), "alpha bytes");
+    EXPECT_EQ(contentOf(second / "b.txt"), "bravo bytes");
+    EXPECT_EQ(std::distance(fs::directory_iterator(first), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(second), fs::directory_iterator()), 1);
+}
+
 class StorageDragOutIconXvfbTest : public StorageDragOutXvfbTest {
 protected:
     QString viewKind() const override { return "icon"; }
@@ -282,6 +397,11 @@ TEST_F(StorageDragOutIconXvfbTest, ATargetTakingAMoveGetsADownloadAndNothingIsRe
     ASSERT_TRUE(pumpUntil([&] { return last("queue") == "queue 1 1"; }, 30s)) << last("queue").toStdString();
     EXPECT_EQ(contentOf(dest / "c.txt"), "charlie bytes");
     EXPECT_EQ(bucketNames(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "f"}));
+}
+
+TEST_F(StorageDragOutIconXvfbTest, ADragHeldByItsTargetOutlivesTheIconViewSwitchedToTheList)
+{
+    dragHeldAsTheViewGoes("view list", false);
 }
 
 // Thunar, with a home and a session bus of its own, shows the empty folder `dest`.

@@ -51,7 +51,9 @@ protected:
 
     const ItemTree tree = makeTree();
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    StorageViewDnD dnd{[this] { return modifiers; }};
+    // Shared, as the views hold it: the data of a drag reaches it weakly.
+    const std::shared_ptr<StorageViewDnD> held = std::make_shared<StorageViewDnD>([this] { return modifiers; });
+    StorageViewDnD& dnd = *held;
 };
 
 struct OperationCase {
@@ -270,6 +272,7 @@ TEST_F(StorageViewDragTest, AnXdsDropActsOnlyOnAFileInAnExistingLocalFolder)
     std::filesystem::create_directories(dest);
     std::filesystem::create_directories(trash());
     const std::string address = QUrl::fromLocalFile(QString::fromStdString((dest / "f.txt").string())).toString().toStdString();
+    const std::string spaced = "file://" + (dest / "f g.txt").string();
     const struct {
         const char* name;
         std::string address;
@@ -286,22 +289,60 @@ TEST_F(StorageViewDragTest, AnXdsDropActsOnlyOnAFileInAnExistingLocalFolder)
         {"a file where the folder should be", "file://" + (dest / "f.txt" / "g").string(), Answer::error, {}},
         {"nothing written", "", Answer::error, {}},
         {"the trash's files folder", "file://" + trash() + "/f.txt", Answer::done, {"confirmRemove f.txt,B,g.txt"}},
+        // Only what parses strictly counts.
+        {"an encoded space", "file://" + (dest / "f%20g.txt").string(), Answer::done,
+         {"downloadItems f.txt,B,g.txt to " + dest.string()}},
+        {"an unencoded space", spaced, Answer::error, {}},
+        {"a trailing newline", address + "\n", Answer::error, {}},
+        {"a trailing NUL", address + std::string(1, '\0'), Answer::error, {}},
+        {"a relative path", "dest/f.txt", Answer::error, {}},
     };
     testsupport::writeFile(dest / "f.txt", StorageBytes{1});
+    // The drag the view remembers is another one: the save takes the items it is given.
+    QMimeData other;
+    dnd.writeItems(tree.list({"A"}), other);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         accessor.calls.clear();
-        QMimeData dragged;
-        dnd.writeItems(tree.list({"f.txt", "B", "g.txt"}), dragged);
-        EXPECT_EQ(dnd.saveDropped(QUrl(QString::fromStdString(c.address)), accessor), c.answer);
+        const QUrl parsed = DirectSaveMimeData::parseAddress(QByteArray::fromStdString(c.address));
+        EXPECT_EQ(dnd.saveDropped(parsed, tree.list({"f.txt", "B", "g.txt"}), accessor), c.answer);
         EXPECT_EQ(accessor.calls, c.calls);
-        // A target that took the drag ends it; one that did not leaves it to the view.
-        EXPECT_EQ(dnd.draggingItems().has_value(), c.answer != Answer::done);
     }
-    // No remembered drag: nothing.
+    EXPECT_EQ(*dnd.draggingItems(), tree.list({"A"}));
+    // No items: nothing.
     accessor.calls.clear();
-    dnd.dragSessionEnded(false, accessor);
-    EXPECT_EQ(dnd.saveDropped(QUrl(QString::fromStdString(address)), accessor), Answer::error);
+    EXPECT_EQ(dnd.saveDropped(QUrl(QString::fromStdString(address)), {}, accessor), Answer::error);
+    EXPECT_TRUE(accessor.calls.empty());
+}
+
+TEST_F(StorageViewDragTest, TheEndOfADragsDataEndsOnlyTheNewestDragOfAViewStillThere)
+{
+    // An older drag's data goes: the newer drag stays remembered, nothing is asked.
+    std::unique_ptr<DirectSaveMimeData> older(dnd.makeDragData(tree.list({"f.txt"}), &accessor));
+    dnd.dragDropped(true);
+    std::unique_ptr<DirectSaveMimeData> newer(dnd.makeDragData(tree.list({"g.txt"}), &accessor));
+    older.reset();
+    ASSERT_TRUE(dnd.draggingItems());
+    EXPECT_TRUE(accessor.calls.empty());
+    // The newest one's end: dropped as a move outside, it asks to delete its items.
+    dnd.dragDropped(true);
+    newer.reset();
+    EXPECT_FALSE(dnd.draggingItems());
+    EXPECT_EQ(accessor.calls, std::vector<std::string>{"confirmRemove g.txt"});
+
+    // Once the view has gone, or this object, the end asks nothing.
+    accessor.calls.clear();
+    std::unique_ptr<DirectSaveMimeData> pending(dnd.makeDragData(tree.list({"f.txt"}), &accessor));
+    dnd.dragDropped(true);
+    dnd.viewWillGo();
+    EXPECT_FALSE(dnd.draggingItems());
+    pending.reset();
+    auto gone = std::make_shared<StorageViewDnD>();
+    std::unique_ptr<DirectSaveMimeData> orphan(gone->makeDragData(tree.list({"f.txt"}), &accessor));
+    gone->dragDropped(true);
+    gone.reset();
+    EXPECT_EQ(orphan->data(DirectSaveMimeData::TYPE), QByteArray("E"));
+    orphan.reset();
     EXPECT_TRUE(accessor.calls.empty());
 }
 

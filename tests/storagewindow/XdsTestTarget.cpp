@@ -45,6 +45,8 @@ struct XdsTestTarget::X {
     bool offersDirectSave = false;
     bool awaitingAnswer = false;
     Drop drop_;
+    // A drop taken and held: its source and time.
+    std::optional<std::pair<xcb_window_t, xcb_timestamp_t>> held;
 
     void send(xcb_atom_t type, std::initializer_list<uint32_t> data)
     {
@@ -61,7 +63,7 @@ struct XdsTestTarget::X {
     }
 };
 
-XdsTestTarget::XdsTestTarget(const QString& display, const QRect& place) : m_x(new X)
+XdsTestTarget::XdsTestTarget(const QString& display, const QRect& place) : m_x(new X), m_place(place)
 {
     X& x = *m_x;
     x.c = xcb_connect(display.toLatin1().constData(), nullptr);
@@ -111,6 +113,12 @@ int XdsTestTarget::acceptedPositions() const
     return m_acceptedPositions;
 }
 
+int XdsTestTarget::heldDrops() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_heldDrops;
+}
+
 int XdsTestTarget::drops() const
 {
     const std::lock_guard lock(m_mutex);
@@ -135,8 +143,25 @@ void XdsTestTarget::run()
         ++m_drops;
         m_acceptedPositions = 0;
     };
+    // Writes the address into the source's property and asks for the type.
+    const auto ask = [&](xcb_timestamp_t time) {
+        {
+            const std::lock_guard lock(m_mutex);
+            x.drop_.writtenAddress = m_folderAddress + x.drop_.suggestedName;
+        }
+        xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, x.source, x.directSave, x.textPlain, 8,
+                            uint32_t(x.drop_.writtenAddress.size()), x.drop_.writtenAddress.data());
+        xcb_convert_selection(x.c, x.window, x.selection, x.directSave, x.answerProperty, time);
+        xcb_flush(x.c);
+        x.awaitingAnswer = true;
+    };
     while (!m_stop) {
         poll(&descriptor, 1, POLL_MS);
+        if (x.held && m_goOn.exchange(false)) {
+            x.source = x.held->first;
+            ask(x.held->second);
+            x.held.reset();
+        }
         while (xcb_generic_event_t* raw = xcb_poll_for_event(x.c)) {
             const Reply<xcb_generic_event_t> event(raw, free);
             const uint8_t type = event->response_type & 0x7f;
@@ -183,15 +208,14 @@ void XdsTestTarget::run()
                     continue;
                 }
                 x.drop_.suggestedName = readProperty(x.c, x.source, x.directSave);
-                {
+                if (m_holds) {
+                    x.held = {x.source, d[2]};
                     const std::lock_guard lock(m_mutex);
-                    x.drop_.writtenAddress = m_folderAddress + x.drop_.suggestedName;
+                    ++m_heldDrops;
+                    m_acceptedPositions = 0;
+                    continue;
                 }
-                xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, x.source, x.directSave, x.textPlain, 8,
-                                    uint32_t(x.drop_.writtenAddress.size()), x.drop_.writtenAddress.data());
-                xcb_convert_selection(x.c, x.window, x.selection, x.directSave, x.answerProperty, d[2]);
-                xcb_flush(x.c);
-                x.awaitingAnswer = true;
+                ask(d[2]);
             }
         }
     }

@@ -8,15 +8,24 @@
 //   queue <requests> <finished>  the account's request queue
 //   button <role> <x> <y>       a button of an open question: yes or no of a confirmation,
 //                               stop, both or replace of an overwrite question
+// It takes commands on standard input, a line each:
+//   close | view list | view icon   closes the window (which deletes it), switches the view
+//   quit                          quits as the application does: the window closes as the
+//                                 event loop ends and goes as it is left
+//   ping <n>                      answers "pong <n> <questions>" once what came before it
+//                                 has run, with the number of questions shown or opening
 #include <QApplication>
 #include <QDrag>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 #include "lib/SystemInfos.h"
 #include "platform/Bundle.h"
@@ -94,6 +103,8 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // As the application: a closed window leaves it running.
+    QApplication::setQuitOnLastWindowClosed(false);
     testsupport::installQtMainQueue();
     platform::Bundle::setResourcePath(QUILLMERE_RESOURCE_DIR);
     SystemInfos::setLanguage(Language::en);
@@ -112,8 +123,9 @@ int main(int argc, char** argv)
     const auto queueReporter = std::make_shared<QueueReporter>();
     application->storageRequestQueue(account)->addDelegate(queueReporter);
 
-    auto* controller = new StorageWindowViewController();
-    StorageWindow* window = nullptr;
+    // Both go when the window closes.
+    QPointer<StorageWindowViewController> controller = new StorageWindowViewController();
+    QPointer<StorageWindow> window;
     root->requestBucketList([&](std::optional<StorageError> error) {
         if (error) {
             say("error listing buckets");
@@ -188,5 +200,36 @@ int main(int argc, char** argv)
         buttons.report(buttonLines);
     });
     poll.start(20);
+
+    QSocketNotifier commands(0, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t got = ::read(0, buffer, sizeof buffer);
+        if (got <= 0) {
+            commands.setEnabled(false);
+            return;
+        }
+        pending.append(buffer, got);
+        for (int end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
+            const QStringList words = QString::fromUtf8(pending.left(end)).split(' ');
+            if (words[0] == "close" && window) {
+                window->close();
+            } else if (words[0] == "view" && controller) {
+                controller->setViewType(words.value(1) == "icon" ? StorageViewType::icon : StorageViewType::list);
+            } else if (words[0] == "quit") {
+                QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
+                    if (window)
+                        window->close();
+                });
+                QCoreApplication::quit();
+            } else if (words[0] == "ping") {
+                int questions = 0;
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    questions += top->isVisible() && (qobject_cast<QMessageBox*>(top) || qobject_cast<ConfirmOverwriteWindow*>(top));
+                say("pong " + words.value(1) + " " + QString::number(questions));
+            }
+        }
+    });
     return app.exec();
 }
