@@ -117,4 +117,37 @@ void forEachRun(const std::vector<Placed>& placed, Insert insert)
     }
 }
 
+// Puts the placed items into `rows` (a model's rows, in the view's order) run by run,
+// as Qt wants rows inserted, one bracket each: a gap of placed.size() empty places
+// opens where the first run goes, and the rows between two runs cross it unseen, so
+// the rows the views see stay as they are. While a run goes in, the model reads its
+// rows around the empty places [gapStart, gapStart + gapSize). For each run:
+// beginRun(at, count), then the run's rows from makeRow(placed entry, its row) in
+// order, then endRun(). Ends with no gap.
+template <class Row, class BeginRun, class MakeRow, class EndRun>
+void insertRuns(std::vector<Row>& rows, const std::vector<Placed>& placed, std::size_t& gapStart,
+                std::size_t& gapSize, BeginRun beginRun, MakeRow makeRow, EndRun endRun)
+{
+    if (placed.empty())
+        return;
+    const std::size_t count = rows.size();
+    rows.resize(count + placed.size());
+    std::move_backward(rows.begin() + std::ptrdiff_t(placed.front().before), rows.begin() + std::ptrdiff_t(count),
+                       rows.end());
+    gapStart = placed.front().before;
+    gapSize = placed.size();
+    forEachRun(placed, [&](std::size_t at, std::size_t first, std::size_t end) {
+        // The rows between the run before and this one cross the gap.
+        std::move(rows.begin() + std::ptrdiff_t(gapStart + gapSize), rows.begin() + std::ptrdiff_t(at + gapSize),
+                  rows.begin() + std::ptrdiff_t(gapStart));
+        gapStart = at;
+        beginRun(at, end - first);
+        for (std::size_t i = first; i < end; ++i, ++gapStart)
+            rows[gapStart] = makeRow(placed[i], gapStart);
+        gapSize -= end - first;
+        endRun();
+    });
+    gapStart = 0;
+}
+
 }  // namespace storageitemplacement

@@ -120,29 +120,14 @@ void StorageIconViewModel::didAddChildren(const std::shared_ptr<StorageItem>& pa
             added.push_back(child);
     const auto placed = storageitemplacement::place(
         m_items, [](const auto& item) { return item.get(); }, added, *cached, m_sortOrder, true);
-    if (placed.empty())
-        return;
-    // The gap opens where the first run goes; the rows the views see stay as they are.
-    const std::size_t count = m_items.size();
-    m_items.resize(count + placed.size());
-    std::move_backward(m_items.begin() + std::ptrdiff_t(placed.front().before),
-                       m_items.begin() + std::ptrdiff_t(count), m_items.end());
-    m_gapStart = placed.front().before;
-    m_gapSize = placed.size();
-    storageitemplacement::forEachRun(placed, [&](std::size_t at, std::size_t first, std::size_t end) {
-        // The rows between the run before and this one cross the gap, unseen.
-        std::move(m_items.begin() + std::ptrdiff_t(m_gapStart + m_gapSize), m_items.begin() + std::ptrdiff_t(at + m_gapSize),
-                  m_items.begin() + std::ptrdiff_t(m_gapStart));
-        m_gapStart = at;
-        beginInsertRows(QModelIndex(), int(at), int(at + (end - first)) - 1);
-        for (std::size_t i = first; i < end; ++i) {
-            m_shown.insert(placed[i].item.get());
-            m_items[m_gapStart++] = placed[i].item;
-        }
-        m_gapSize -= end - first;
-        endInsertRows();
-    });
-    m_gapStart = 0;
+    storageitemplacement::insertRuns(
+        m_items, placed, m_gapStart, m_gapSize,
+        [this](std::size_t at, std::size_t count) { beginInsertRows(QModelIndex(), int(at), int(at + count) - 1); },
+        [this](const storageitemplacement::Placed& entry, std::size_t) {
+            m_shown.insert(entry.item.get());
+            return entry.item;
+        },
+        [this] { endInsertRows(); });
 }
 
 void StorageIconViewModel::didRemoveChild(const std::shared_ptr<StorageItem>& parent,

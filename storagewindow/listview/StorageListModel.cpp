@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "lib/Constants.h"
 #include "storage/FolderOption.h"
@@ -456,35 +457,26 @@ void StorageListModel::itemDidAddChildren(const std::shared_ptr<StorageItem>& pa
     if (placed.empty())
         return;
     const QModelIndex parentIndex = indexOf(parentNode);
-    // The gap opens where the first run goes; the rows the views see stay as they are.
-    auto& rows = parentNode->children;
-    const std::size_t count = rows.size();
-    rows.resize(count + placed.size());
-    std::move_backward(rows.begin() + std::ptrdiff_t(placed.front().before), rows.begin() + std::ptrdiff_t(count),
-                       rows.end());
-    m_gap = {parentNode, placed.front().before, placed.size()};
-    storageitemplacement::forEachRun(placed, [&](std::size_t at, std::size_t first, std::size_t end) {
-        // The rows between the run before and this one cross the gap, unseen.
-        std::move(rows.begin() + std::ptrdiff_t(m_gap.start + m_gap.size), rows.begin() + std::ptrdiff_t(at + m_gap.size),
-                  rows.begin() + std::ptrdiff_t(m_gap.start));
-        m_gap.start = at;
-        beginInsertRows(parentIndex, int(at), int(at + (end - first)) - 1);
-        std::vector<Node*> folders;
-        for (std::size_t i = first; i < end; ++i) {
+    m_gap.parent = parentNode;
+    std::vector<Node*> folders;
+    storageitemplacement::insertRuns(
+        parentNode->children, placed, m_gap.start, m_gap.size,
+        [&](std::size_t at, std::size_t count) { beginInsertRows(parentIndex, int(at), int(at + count) - 1); },
+        [&](const storageitemplacement::Placed& entry, std::size_t row) {
             auto made = std::make_unique<Node>();
-            made->item = placed[i].item;
+            made->item = entry.item;
             made->parent = parentNode;
-            made->rowHint = std::uint32_t(m_gap.start);
+            made->rowHint = std::uint32_t(row);
             m_nodes[made->item.get()] = made.get();
             if (made->item->isFolder() && opensBelow(*made))
                 folders.push_back(made.get());
-            rows[m_gap.start++] = std::move(made);
-        }
-        m_gap.size -= end - first;
-        for (Node* folder : folders)
-            fill(*folder);
-        endInsertRows();
-    });
+            return made;
+        },
+        [&] {
+            for (Node* folder : std::exchange(folders, {}))
+                fill(*folder);
+            endInsertRows();
+        });
     m_gap = {};
 }
 
