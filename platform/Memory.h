@@ -27,6 +27,9 @@ void releaseInBackground(T value)
 
 // Waits until the values queued for freeing so far are freed, then releaseFreeMemory:
 // the pages those values shared with other free memory come back only after them.
+// The frees run in the background so that no caller pays for them; a caller that
+// wants the resident size down (the main thread at a big listing's end) still waits
+// here, since a release that ran before them would leave their pages resident.
 void releaseFreeMemoryAfterReleases();
 
 }  // namespace platform
